@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Subscription.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sbkt
+{
+/**
+    A list of observers with a per-observer add count.
+
+    The entries live in a shared vector so that a subscription which outlives the list only
+    edits the orphaned vector. Not locked: callers keep add, remove and call on one thread at a
+    time (the owner decides which).
+
+    A call walks a snapshot of the subscribers, so an observer may subscribe or unsubscribe
+    itself or others from inside its callback. Subscribers removed during the walk are skipped;
+    subscribers added during the walk are first called by the next call.
+*/
+template <typename T>
+class SubscriberList
+{
+public:
+    struct SubscriberAndCount
+    {
+        T* subscriber = nullptr;
+        std::uint64_t count = 0;
+    };
+
+    using Entries = std::vector<SubscriberAndCount>;
+
+    SubscriberList() : entries (std::make_shared<Entries>()) {}
+
+    SubscriberList (const SubscriberList&) = delete;
+    SubscriberList& operator= (const SubscriberList&) = delete;
+
+    Subscription add (T* subscriber)
+    {
+        if (subscriber == nullptr)
+            return {};
+
+        auto& list = *entries;
+        auto found = std::find_if (list.begin(), list.end(), [subscriber] (const auto& e) { return e.subscriber == subscriber; });
+
+        if (found != list.end())
+            ++found->count;
+        else
+            list.push_back ({ subscriber, 1 });
+
+        return Subscription ([vector = entries, subscriber] { remove (vector, subscriber); });
+    }
+
+    void call (const std::function<void (T&)>& fn, T* except = nullptr) const
+    {
+        if (! fn)
+            return;
+
+        const auto& list = *entries;
+
+        if (list.empty())
+            return;
+
+        if (list.size() == 1)
+        {
+            // Common case: no snapshot needed, but the entry may still go away during the call.
+            if (auto* s = list.front().subscriber; s != except)
+                fn (*s);
+            return;
+        }
+
+        std::vector<T*> snapshot;
+        snapshot.reserve (list.size());
+        for (const auto& e : list)
+            snapshot.push_back (e.subscriber);
+
+        for (auto* s : snapshot)
+        {
+            if (s == except)
+                continue;
+
+            const auto stillSubscribed = std::any_of (list.begin(), list.end(), [s] (const auto& e) { return e.subscriber == s; });
+
+            if (stillSubscribed)
+                fn (*s);
+        }
+    }
+
+    static void remove (const std::shared_ptr<Entries>& vector, T* subscriber)
+    {
+        if (vector == nullptr)
+            return;
+
+        auto& list = *vector;
+
+        for (auto it = list.begin(); it != list.end(); ++it)
+        {
+            if (it->subscriber != subscriber)
+                continue;
+
+            if (it->count >= 2)
+                --it->count;
+            else
+                list.erase (it);
+
+            return;
+        }
+    }
+
+    size_t size() const noexcept { return entries->size(); }
+
+    /** The add count of a subscriber, 0 when it is not in the list. */
+    std::uint64_t countOf (const T* subscriber) const
+    {
+        for (const auto& e : *entries)
+            if (e.subscriber == subscriber)
+                return e.count;
+        return 0;
+    }
+
+private:
+    std::shared_ptr<Entries> entries;
+};
+} // namespace sbkt

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the VST3 bundle and the command-line host, installs the
+# bundle into the user's VST3 folder and renders a test signal through the plug-in's
+# default state at 120 bpm.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${ORMELT_BUILD_DIR:-$root/build}"
+out="${1:-$root/ormelt-demo.wav}"
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$build_dir"
+
+bundle="$build_dir/OrmeltDelay_artefacts/Release/VST3/Ormelt Delay.vst3"
+vst3_dir="$HOME/.vst3"
+mkdir -p "$vst3_dir"
+rm -rf "$vst3_dir/Ormelt Delay.vst3"
+cp -r "$bundle" "$vst3_dir/"
+echo "Installed the plug-in into $vst3_dir/Ormelt Delay.vst3"
+
+"$build_dir/tools/ormelt-host" render --plugin "$vst3_dir/Ormelt Delay.vst3" \
+    --generate demo --seconds 4 --sample-rate 48000 --block 512 \
+    --layout stereo:stereo --bpm 120 --time-signature 4/4 --output "$out"

@@ -1,0 +1,462 @@
+#include "MainPluginProcessor.h"
+
+#include <gui/components/PluginEditor.h>
+#include <juce/logging/Log.h>
+#include <juce/plugins/PluginInstance.h>
+
+#include <cmath>
+
+namespace
+{
+using TS = juce::AudioPlayHead::TimeSignature;
+
+struct GlobalParameterSpec
+{
+    flat::ParameterType type;
+    float defaultValue;
+    bool inverted;
+};
+
+// Host parameter order: the host's indices follow this table.
+constexpr GlobalParameterSpec globalParameters[] {
+    { flat::ParameterType::Volume, 0.0f, false },
+    { flat::ParameterType::Center, 50.0f, false },
+    { flat::ParameterType::LFE, 0.0f, false },
+    { flat::ParameterType::Pan, 0.0f, true },
+    { flat::ParameterType::FrontRear, 0.0f, false },
+    { flat::ParameterType::TopBottom, 0.0f, false },
+    { flat::ParameterType::HiPass, 0.0f, false },
+    { flat::ParameterType::LowPass, 20000.0f, false },
+    { flat::ParameterType::Pitch, 0.0f, false },
+    { flat::ParameterType::VolumeEnabled, 1.0f, false },
+    { flat::ParameterType::PanEnabled, 1.0f, false },
+    { flat::ParameterType::HiPassLowPassEnabled, 1.0f, false },
+    { flat::ParameterType::PitchEnabled, 0.0f, false },
+};
+
+constexpr int parameterVersionHint = 1;
+constexpr float defaultDryWet = 50.0f;
+
+bool isUsableTimeSignature (const TS& ts)
+{
+    return ts.numerator > 0 && ts.denominator > 0;
+}
+
+juce::File startupOptionsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".ormeltdelay");
+}
+} // namespace
+
+MainPluginProcessor::MainPluginProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      startupOptions (startupOptionsFile()),
+      delayLineList (*this)
+{
+    startupOptions.addOption ("show_level_meter", "When set to true, the main level meter will be shown.", false);
+
+    kdsp::PluginInstance::registerPluginInstance();
+
+    channelConfiguration.setRunningConfigurationCallback ([this] { rePrepare(); });
+
+    for (const auto& spec : globalParameters)
+    {
+        addParameter (new MainParameter (spec.type,
+                                         getParameterRange (spec.type),
+                                         spec.defaultValue,
+                                         spec.inverted,
+                                         parameterVersionHint,
+                                         [this] (const MainParameter& p) { delayLineList.notifyUpdatedMainParameter (p); }));
+    }
+
+    dryWetParameter = new MainParameter (flat::ParameterType::DryWet,
+                                         getParameterRange (flat::ParameterType::DryWet),
+                                         defaultDryWet,
+                                         false,
+                                         parameterVersionHint,
+                                         [this] (const MainParameter& p) { dryWetProportion = p.getValue(); });
+    addParameter (dryWetParameter);
+
+    triggerAsyncUpdate();
+
+    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples)
+    {
+        juce::MessageManager::callAsync ([weak, samples]
+        {
+            if (auto* p = weak.get())
+                p->updateLatency (samples);
+        });
+    });
+
+    PluginContext::Subscriber::subscribe (*this);
+}
+
+MainPluginProcessor::~MainPluginProcessor()
+{
+    kdsp::PluginInstance::unregisterPluginInstance();
+    masterReference.clear();
+
+    // The parameters belong to the AudioProcessor base and outlive our members: make sure a
+    // late delivery cannot reach the destroyed tap list.
+    for (auto* p : juce::AudioProcessor::getParameters())
+        if (auto* main = dynamic_cast<MainParameter*> (p))
+            main->detachCallback();
+
+    stopTimer();
+    cancelPendingUpdate();
+    channelConfiguration.setRunningConfigurationCallback (nullptr);
+}
+
+//==============================================================================
+void MainPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Hosts do not call this during a block, but the lock costs nothing here and keeps a
+    // misbehaving host from resizing buffers under the audio thread.
+    std::lock_guard lock (processMutex);
+    prepareLocked (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void MainPluginProcessor::prepareLocked (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    prepared = false;
+    processSpec.sampleRate = sampleRate;
+    processSpec.maximumBlockSize = static_cast<juce::uint32> (juce::jmax (0, maximumExpectedSamplesPerBlock));
+    hostHasPrepared = true;
+
+    const auto layout = getBusesLayout();
+
+    if (layout.inputBuses.size() != 1 || layout.outputBuses.size() != 1)
+    {
+        KDSP_LOG_ERROR ("Unexpected number of input or output buses");
+        return;
+    }
+
+    channelConfiguration.setPluginChannelConfiguration ({ layout.inputBuses[0], layout.outputBuses[0] });
+
+    const auto running = channelConfiguration.getRunningChannelConfiguration();
+    preparedInputChannels = running.input.size();
+    preparedOutputChannels = running.output.size();
+    processSpec.numChannels = static_cast<juce::uint32> (juce::jmax (preparedInputChannels, preparedOutputChannels));
+
+    delayLineList.prepare (processSpec, running);
+
+    if (dryBuffer.getNumChannels() != static_cast<int> (processSpec.numChannels)
+        || dryBuffer.getNumSamples() != static_cast<int> (processSpec.maximumBlockSize))
+        dryBuffer.setSize (static_cast<int> (processSpec.numChannels), static_cast<int> (processSpec.maximumBlockSize), false, false, false);
+
+    dryDelay.prepare (processSpec);
+    dryDelay.setMaximumDelayInSamples (static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0));
+
+    dryWetMixer.prepare (processSpec);
+    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+
+    levelMeter.prepareToPlay (static_cast<int> (processSpec.numChannels));
+
+    blockSizeErrorLogged = false;
+    bypassActive = false;
+    startTimer (250);
+    prepared = true;
+}
+
+void MainPluginProcessor::rePrepare()
+{
+    std::lock_guard lock (processMutex);
+
+    // Before the host's first prepare there is nothing to re-prepare: that prepare applies the
+    // running configuration itself.
+    if (! hostHasPrepared)
+        return;
+
+    prepareLocked (processSpec.sampleRate, static_cast<int> (processSpec.maximumBlockSize));
+}
+
+void MainPluginProcessor::releaseResources()
+{
+    stopTimer();
+}
+
+void MainPluginProcessor::reset()
+{
+    delayLineList.reset();
+}
+
+//==============================================================================
+void MainPluginProcessor::readPlayHead (double& bpm, TS& timeSignature)
+{
+    bpm = -1.0;
+    timeSignature = TS {};
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const auto sync = audioHostSyncEnabled.load();
+
+            if (const auto hostBpm = position->getBpm())
+            {
+                audioHostBpm = *hostBpm;
+                if (sync)
+                    bpm = *hostBpm;
+            }
+
+            if (const auto hostSignature = position->getTimeSignature())
+            {
+                // A host that reports 0 beats or a 0 note value would give infinite delays.
+                const auto usable = isUsableTimeSignature (*hostSignature) ? *hostSignature : TS {};
+                audioTimeSignature = usable;
+                if (sync)
+                    timeSignature = usable;
+            }
+            else
+            {
+                audioTimeSignature = TS {};
+            }
+        }
+    }
+
+    if (! (std::isfinite (bpm) && bpm > 0.0))
+        bpm = audioManualBpm.load();
+}
+
+bool MainPluginProcessor::blockFits (const juce::AudioBuffer<float>& buffer, int in, int out) const
+{
+    return in > 0 && out > 0 && in <= out
+        && in <= buffer.getNumChannels() && out <= buffer.getNumChannels()
+        // The running configuration can move before the re-prepare has run.
+        && in == preparedInputChannels && out == preparedOutputChannels;
+}
+
+void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    std::lock_guard lock (processMutex);
+    juce::ScopedNoDenormals noDenormals;
+
+    bypassActive = false;
+
+    double bpm;
+    TS timeSignature;
+    readPlayHead (bpm, timeSignature);
+
+    const auto in = channelConfiguration.getRunningInputChannelCount();
+    const auto out = channelConfiguration.getRunningOutputChannelCount();
+
+    if (! prepared.load() || ! blockFits (buffer, in, out))
+    {
+        buffer.clear();
+        return;
+    }
+
+    for (int ch = in; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples > static_cast<int> (processSpec.maximumBlockSize))
+    {
+        if (! blockSizeErrorLogged.exchange (true))
+            KDSP_LOG_ERROR ("Block size exceeds maximum block size");
+        return;
+    }
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (out), static_cast<size_t> (numSamples));
+
+    if (in == 1 && out == 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    dryDelay.setDelay (static_cast<float> (latencySamples.load()));
+
+    for (int ch = 0; ch < dryBuffer.getNumChannels(); ++ch)
+    {
+        const auto* src = buffer.getReadPointer (ch);
+        auto* dst = dryBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dryDelay.pushSample (ch, src[i]);
+            dst[i] = dryDelay.popSample (ch);
+        }
+    }
+
+    dryWetMixer.setWetMixProportion (dryWetProportion.load());
+    dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<float> (dryBuffer).getSubBlock (0, static_cast<size_t> (numSamples)));
+
+    lastBlockBpm = bpm;
+    lastBlockTimeSignature = timeSignature;
+    delayLineList.process (block, bpm, timeSignature);
+
+    dryWetMixer.mixWetSamples (block);
+
+    levelMeter.measure (buffer);
+}
+
+void MainPluginProcessor::delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    dryDelay.setDelay (static_cast<float> (latencySamples.load()));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            dryDelay.pushSample (ch, data[i]);
+            data[i] = dryDelay.popSample (ch);
+        }
+    }
+}
+
+void MainPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Same lock as the audio callback, so a re-prepare never resizes what this path touches.
+    std::lock_guard lock (processMutex);
+
+    const auto in = channelConfiguration.getRunningInputChannelCount();
+    const auto out = channelConfiguration.getRunningOutputChannelCount();
+
+    // Unprepared, or prepared for other channel counts: the input passes through unchanged.
+    if (! prepared.load() || ! blockFits (buffer, in, out)
+        || buffer.getNumSamples() > static_cast<int> (processSpec.maximumBlockSize))
+        return;
+
+    // The taps' buffers are cleared once on entering bypass: clearing 10 s of delay per block
+    // sounds the same and costs far more.
+    if (! bypassActive)
+    {
+        delayLineList.reset();
+        bypassActive = true;
+    }
+
+    for (int ch = in; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    if (in == 1 && out == 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    delayDryPathInPlace (buffer, out);
+}
+
+//==============================================================================
+bool MainPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    juce::PluginHostType host;
+    HostInfo info;
+    info.isAppleValidatorOrLogic = host.type == juce::PluginHostType::AppleInfoHelper
+                                || host.type == juce::PluginHostType::AppleLogic
+                                || host.type == juce::PluginHostType::AUVal;
+    info.hostPath = juce::PluginHostType::getHostPath();
+    return isLayoutSupported (layouts, info);
+}
+
+bool MainPluginProcessor::isLayoutSupported (const BusesLayout& layouts, const HostInfo& host)
+{
+    if (host.isAppleValidatorOrLogic || host.hostPath.contains ("auval"))
+        return true;
+
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out.size() < in.size())
+        return false;
+
+    if (PluginChannelConfiguration::getSupportedInputChannelSets().contains (in)
+        && PluginChannelConfiguration::getSupportedOutputChannelSets().contains (out))
+        return true;
+
+    return in == out && ! in.isDisabled();
+}
+
+//==============================================================================
+void MainPluginProcessor::timerCallback()
+{
+    if (isHostSyncEnabled())
+    {
+        setBpm (audioHostBpm.load(), true);
+        setTimeSignature (audioTimeSignature.load());
+    }
+    else
+    {
+        setBpm (audioManualBpm.load(), false);
+        setTimeSignature (TS {});
+    }
+}
+
+void MainPluginProcessor::handleAsyncUpdate()
+{
+    if (needsDefaultState.exchange (false))
+        resetToDefaultState();
+}
+
+void MainPluginProcessor::resetToDefaultState()
+{
+    delayLineList.removeAllDelayLines();
+
+    for (const auto bars : { 0.25, 0.5, 0.75, 1.0 })
+        delayLineList.addDelayLineAtPosition (bars);
+
+    viewSettings.snapToGrid = true;
+
+    if (dryWetParameter != nullptr)
+        dryWetParameter->setValueNotifyingHost (dryWetParameter->getNormalisableRange().convertTo0to1 (defaultDryWet));
+
+    forEachTypedParameter ([] (TypedParameter& p) { p.resetToDefault(); });
+}
+
+void MainPluginProcessor::setCurrentProgram (int index)
+{
+    if (index != 0)
+        return;
+
+    if (! kdsp::MessageThreadExecutor::callOnMessageThread ([this] { resetToDefaultState(); }, -1.0))
+        KDSP_LOG_ERROR ("Failed to reset to default state.");
+}
+
+void MainPluginProcessor::updateLatency (int samples)
+{
+    if (samples == getLatencySamples())
+        return;
+
+    latencySamples = samples;
+    setLatencySamples (samples);
+
+    const auto sampleRate = getSampleRate();
+    const auto ms = sampleRate > 0.0 ? static_cast<double> (static_cast<juce::int64> (samples) * 1000) / sampleRate : -1.0;
+    KDSP_LOG_INFO ("Updated latency to {} samples {} ms", samples, ms);
+}
+
+void MainPluginProcessor::onBpmUpdated (double bpm, bool isHostBpm)
+{
+    if (! isHostBpm)
+        audioManualBpm = bpm;
+}
+
+void MainPluginProcessor::onHostSyncEnabledUpdated (bool enabled)
+{
+    audioHostSyncEnabled = enabled;
+}
+
+void MainPluginProcessor::forEachTypedParameter (const std::function<void (TypedParameter&)>& fn)
+{
+    for (auto* p : juce::AudioProcessor::getParameters())
+        if (auto* typed = dynamic_cast<TypedParameter*> (p))
+            fn (*typed);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* MainPluginProcessor::createEditor()
+{
+    return new PluginEditor (*this);
+}
+
+void MainPluginProcessor::scheduleEditorSizeUpdate()
+{
+    if (auto* editor = dynamic_cast<PluginEditor*> (getActiveEditor()))
+        editor->scheduleSizeUpdate();
+}
+
+void MainPluginProcessor::scheduleEditorSizeLimitsUpdate()
+{
+    if (auto* editor = dynamic_cast<PluginEditor*> (getActiveEditor()))
+        editor->scheduleSizeLimitsUpdate();
+}

@@ -1,0 +1,327 @@
+#include "PluginChannelConfiguration.h"
+
+#include <juce/logging/Log.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+bool contains (const juce::Array<Set>& sets, const Set& set)
+{
+    return sets.contains (set);
+}
+
+bool isSurroundPassthrough (const kdsp::ChannelConfiguration& c)
+{
+    return c.input == c.output && c.input.size() > 2;
+}
+
+std::string describe (const Set& set)
+{
+    return set.getDescription().toStdString();
+}
+
+constexpr int maxDiscreteChannelNumber = 128;
+} // namespace
+
+const juce::Array<juce::AudioChannelSet>& PluginChannelConfiguration::getSupportedInputChannelSets()
+{
+    static const juce::Array<Set> sets { Set::mono(), Set::stereo() };
+    return sets;
+}
+
+const juce::Array<juce::AudioChannelSet>& PluginChannelConfiguration::getSupportedOutputChannelSets()
+{
+    static const juce::Array<Set> sets { Set::mono(), Set::stereo(), Set::create5point1(), Set::create7point1point2(), Set::create7point1point4() };
+    return sets;
+}
+
+bool PluginChannelConfiguration::upgradeDiscreteChannelSet (juce::AudioChannelSet& set)
+{
+    if (! set.isDiscreteLayout())
+        return false;
+
+    switch (set.size())
+    {
+        case 1: set = Set::mono(); return true;
+        case 2: set = Set::stereo(); return true;
+        case 6: set = Set::create5point1(); return true;
+        case 10: set = Set::create7point1point2(); return true;
+        case 12: set = Set::create7point1point4(); return true;
+        default: return false;
+    }
+}
+
+bool PluginChannelConfiguration::setPluginChannelConfiguration (kdsp::ChannelConfiguration configuration)
+{
+    std::unique_lock lock (mutex);
+
+    KDSP_LOG_INFO ("Plugin channel configuration attempting to be set to: {} -> {}", describe (configuration.input), describe (configuration.output));
+
+    const auto inputUpgraded = upgradeDiscreteChannelSet (configuration.input);
+    const auto outputUpgraded = upgradeDiscreteChannelSet (configuration.output);
+
+    if (inputUpgraded || outputUpgraded)
+        KDSP_LOG_INFO ("Upgraded plugin channel configuration to: {} -> {}", describe (configuration.input), describe (configuration.output));
+
+    if (configuration.output.size() < configuration.input.size())
+    {
+        KDSP_LOG_WARN ("Downmixing is not supported");
+        return false;
+    }
+
+    if (! isSurroundPassthrough (configuration))
+    {
+        if (! configuration.input.isDisabled() && ! contains (getSupportedInputChannelSets(), configuration.input))
+        {
+            KDSP_LOG_WARN ("Input channel set not supported: {}", describe (configuration.input));
+            return false;
+        }
+
+        if (! configuration.output.isDisabled() && ! contains (getSupportedOutputChannelSets(), configuration.output))
+        {
+            KDSP_LOG_WARN ("Output channel set not supported: {}", describe (configuration.output));
+            return false;
+        }
+    }
+
+    if (configuration == pluginConfiguration)
+        return false;
+
+    pluginConfiguration = configuration;
+    const auto preferred = preferredConfiguration;
+    const auto running = deriveRunningConfiguration();
+    lock.unlock();
+
+    notify ([preferred] (Subscriber& s) { s.onPreferredChannelConfigurationUpdated (preferred); });
+    KDSP_LOG_INFO ("Plugin channel configuration set to: {} -> {}", describe (configuration.input), describe (configuration.output));
+    announceRunningConfiguration (running, false);
+    return true;
+}
+
+bool PluginChannelConfiguration::setPreferredChannelConfiguration (kdsp::ChannelConfiguration configuration)
+{
+    std::unique_lock lock (mutex);
+
+    if (configuration.output.size() < configuration.input.size())
+        configuration.output = configuration.input;
+
+    const auto acceptable = isSurroundPassthrough (configuration)
+                         || ((configuration.input.isDisabled() || contains (getSupportedInputChannelSets(), configuration.input))
+                             && (configuration.output.isDisabled() || contains (getSupportedOutputChannelSets(), configuration.output)));
+
+    if (! acceptable)
+        return false;
+
+    if (configuration.input.isDisabled()
+        && ! configuration.output.isDisabled()
+        && configuration.output.size() < pluginConfiguration.input.size())
+        configuration.output = pluginConfiguration.input;
+
+    if (configuration == preferredConfiguration)
+        return false;
+
+    preferredConfiguration = configuration;
+    const auto running = deriveRunningConfiguration();
+    lock.unlock();
+
+    notify ([configuration] (Subscriber& s) { s.onPreferredChannelConfigurationUpdated (configuration); });
+    KDSP_LOG_INFO ("Preferred channel configuration set to: {} -> {}",
+                   getChannelSetName (configuration.input, true).toStdString(),
+                   getChannelSetName (configuration.output, false).toStdString());
+    announceRunningConfiguration (running, true);
+    return true;
+}
+
+bool PluginChannelConfiguration::setPreferredChannelSet (const juce::AudioChannelSet& set, bool isInput)
+{
+    auto configuration = getPreferredChannelConfiguration();
+    (isInput ? configuration.input : configuration.output) = set;
+    return setPreferredChannelConfiguration (configuration);
+}
+
+std::optional<kdsp::ChannelConfiguration> PluginChannelConfiguration::deriveRunningConfiguration()
+{
+    auto running = pluginConfiguration;
+
+    if (! preferredConfiguration.input.isDisabled() && preferredConfiguration.input.size() <= pluginConfiguration.input.size())
+        running.input = preferredConfiguration.input;
+
+    // An Auto output follows the host: only an explicit preference replaces it.
+    if (! preferredConfiguration.output.isDisabled() && preferredConfiguration.output.size() <= pluginConfiguration.output.size())
+        running.output = preferredConfiguration.output;
+
+    // An explicit output narrower than a wider host input would silence every block: never
+    // run narrower out than in.
+    if (running.output.size() < running.input.size())
+        running.output = pluginConfiguration.output.size() >= running.input.size() ? pluginConfiguration.output : running.input;
+
+    if (running == runningConfiguration)
+        return std::nullopt;
+
+    runningConfiguration = running;
+    runningInputChannels = running.input.size();
+    runningOutputChannels = running.output.size();
+    return running;
+}
+
+void PluginChannelConfiguration::announceRunningConfiguration (const std::optional<kdsp::ChannelConfiguration>& running, bool callCallback)
+{
+    if (! running.has_value())
+        return;
+
+    // Called without holding the lock: the callback takes the processor's lock, which the
+    // host's prepare holds while it sets the host configuration.
+    if (callCallback)
+    {
+        std::function<void()> callback;
+        {
+            std::unique_lock lock (mutex);
+            callback = runningConfigurationCallback;
+        }
+
+        if (callback)
+            callback();
+    }
+
+    const auto configuration = *running;
+    notify ([configuration] (Subscriber& s) { s.onRunningChannelConfigurationUpdated (configuration); });
+    KDSP_LOG_INFO ("Running channel configuration set to: {} -> {}", describe (configuration.input), describe (configuration.output));
+}
+
+void PluginChannelConfiguration::notify (std::function<void (Subscriber&)> fn)
+{
+    // Subscribers (editor views) live on the message thread; the host may change the layout on
+    // its own thread, so those notifications take the message thread's road.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        subscribers.call (fn);
+    else
+        subscribers.callAsync (std::move (fn));
+}
+
+kdsp::ChannelConfiguration PluginChannelConfiguration::getPluginChannelConfiguration() const
+{
+    std::unique_lock lock (mutex);
+    return pluginConfiguration;
+}
+
+kdsp::ChannelConfiguration PluginChannelConfiguration::getPreferredChannelConfiguration() const
+{
+    std::unique_lock lock (mutex);
+    return preferredConfiguration;
+}
+
+kdsp::ChannelConfiguration PluginChannelConfiguration::getRunningChannelConfiguration() const
+{
+    std::unique_lock lock (mutex);
+    return runningConfiguration;
+}
+
+juce::Array<juce::AudioChannelSet> PluginChannelConfiguration::getAvailableInputChannelSets() const
+{
+    const auto plugin = getPluginChannelConfiguration();
+    juce::Array<Set> result;
+
+    for (const auto& set : getSupportedInputChannelSets())
+        if (set.size() <= plugin.input.size())
+            result.add (set);
+
+    return result;
+}
+
+juce::Array<juce::AudioChannelSet> PluginChannelConfiguration::getAvailableOutputChannelSets() const
+{
+    const auto plugin = getPluginChannelConfiguration();
+    const auto preferred = getPreferredChannelConfiguration();
+    juce::Array<Set> result;
+
+    for (const auto& set : getSupportedOutputChannelSets())
+    {
+        if (set.size() > plugin.output.size() || set.size() < preferred.input.size())
+            continue;
+
+        if (preferred.input.isDisabled() && ! plugin.input.isDisabled() && set.size() < plugin.input.size())
+            continue;
+
+        result.add (set);
+    }
+
+    return result;
+}
+
+juce::String PluginChannelConfiguration::getChannelSetName (const juce::AudioChannelSet& set, bool isInput) const
+{
+    if (set.size() > 0)
+        return set.getDescription();
+
+    const auto plugin = getPluginChannelConfiguration();
+    return "Auto (" + juce::String ((isInput ? plugin.input : plugin.output).size()) + " ch)";
+}
+
+void PluginChannelConfiguration::setRunningConfigurationCallback (std::function<void()> callback)
+{
+    std::unique_lock lock (mutex);
+    runningConfigurationCallback = std::move (callback);
+}
+
+std::unique_ptr<flat::ChannelConfigurationT> PluginChannelConfiguration::toState() const
+{
+    const auto preferred = getPreferredChannelConfiguration();
+    auto state = std::make_unique<flat::ChannelConfigurationT>();
+    state->input = preferred.input.getSpeakerArrangementAsString().toStdString();
+    state->output = preferred.output.getSpeakerArrangementAsString().toStdString();
+    return state;
+}
+
+std::optional<juce::AudioChannelSet> PluginChannelConfiguration::parseSpeakerArrangement (const juce::String& text)
+{
+    const auto tokens = juce::StringArray::fromTokens (text, true);
+
+    for (const auto& token : tokens)
+    {
+        if (token.isEmpty())
+            continue;
+
+        if (Set::getChannelTypeFromAbbreviation (token) != Set::unknown)
+            continue;
+
+        // JUCE reads a number as a discrete channel and sizes the set by it.
+        if (token.containsOnly ("0123456789") && token.length() <= 3 && token.getIntValue() < maxDiscreteChannelNumber)
+            continue;
+
+        return std::nullopt;
+    }
+
+    return Set::fromAbbreviatedString (text);
+}
+
+void PluginChannelConfiguration::fromState (const flat::ChannelConfigurationT& state)
+{
+    const auto read = [] (const std::string& text, const char* side)
+    {
+        const auto parsed = parseSpeakerArrangement (juce::String::fromUTF8 (text.c_str()));
+
+        if (! parsed.has_value())
+        {
+            KDSP_LOG_WARN ("Unknown speaker arrangement \"{}\" for the preferred {}, using Auto", text, side);
+            return Set::disabled();
+        }
+
+        return *parsed;
+    };
+
+    setPreferredChannelConfiguration ({ read (state.input, "input"), read (state.output, "output") });
+}
+
+//==============================================================================
+void PluginChannelConfiguration::Subscriber::subscribe (PluginChannelConfiguration& newConfiguration)
+{
+    subscription.unsubscribe();
+    subscription = newConfiguration.subscribers.add (this);
+    configuration = &newConfiguration;
+
+    onPreferredChannelConfigurationUpdated (newConfiguration.getPreferredChannelConfiguration());
+    onRunningChannelConfigurationUpdated (newConfiguration.getRunningChannelConfiguration());
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <PluginState_generated.h>
+#include <juce/ChannelConfiguration.h>
+#include <juce/subscribers/AsyncSubscriberList.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+/**
+    The host's (plug-in), the user's preferred and the running channel configuration.
+
+    The host sets its layout on its own thread while the editor reads on the message thread, so
+    the configurations are guarded and handed out as copies; the audio thread reads the running
+    channel counts from atomics. Subscribers are called at once on the message thread, and
+    through the message thread when a change comes from elsewhere.
+*/
+class PluginChannelConfiguration
+{
+public:
+    class Subscriber
+    {
+    public:
+        virtual ~Subscriber() = default;
+
+        virtual void onPreferredChannelConfigurationUpdated (const kdsp::ChannelConfiguration&) {}
+        virtual void onRunningChannelConfigurationUpdated (const kdsp::ChannelConfiguration&) {}
+
+        void subscribe (PluginChannelConfiguration& configuration);
+        PluginChannelConfiguration* getPluginChannelConfiguration() const { return configuration; }
+
+    private:
+        sbkt::Subscription subscription;
+        PluginChannelConfiguration* configuration = nullptr;
+    };
+
+    bool setPluginChannelConfiguration (kdsp::ChannelConfiguration configuration);
+    bool setPreferredChannelConfiguration (kdsp::ChannelConfiguration configuration);
+    bool setPreferredChannelSet (const juce::AudioChannelSet& set, bool isInput);
+
+    kdsp::ChannelConfiguration getPluginChannelConfiguration() const;
+    kdsp::ChannelConfiguration getPreferredChannelConfiguration() const;
+    kdsp::ChannelConfiguration getRunningChannelConfiguration() const;
+
+    /** The running channel counts, safe to read on the audio thread. */
+    int getRunningInputChannelCount() const noexcept { return runningInputChannels.load(); }
+    int getRunningOutputChannelCount() const noexcept { return runningOutputChannels.load(); }
+
+    juce::Array<juce::AudioChannelSet> getAvailableInputChannelSets() const;
+    juce::Array<juce::AudioChannelSet> getAvailableOutputChannelSets() const;
+    juce::String getChannelSetName (const juce::AudioChannelSet& set, bool isInput) const;
+
+    void setRunningConfigurationCallback (std::function<void()> callback);
+
+    std::unique_ptr<flat::ChannelConfigurationT> toState() const;
+    void fromState (const flat::ChannelConfigurationT& state);
+
+    static const juce::Array<juce::AudioChannelSet>& getSupportedInputChannelSets();
+    static const juce::Array<juce::AudioChannelSet>& getSupportedOutputChannelSets();
+
+    /** A discrete layout with a named counterpart of the same width becomes that layout. */
+    static bool upgradeDiscreteChannelSet (juce::AudioChannelSet& set);
+
+    /**
+        Parses a saved speaker-arrangement string. Only known speaker abbreviations and small
+        discrete channel numbers are accepted; anything else gives nullopt.
+    */
+    static std::optional<juce::AudioChannelSet> parseSpeakerArrangement (const juce::String& text);
+
+private:
+    /** Derives and stores the running configuration; returns it when it changed. Call locked. */
+    std::optional<kdsp::ChannelConfiguration> deriveRunningConfiguration();
+    void announceRunningConfiguration (const std::optional<kdsp::ChannelConfiguration>& running, bool callCallback);
+    void notify (std::function<void (Subscriber&)> fn);
+
+    mutable std::recursive_mutex mutex;
+    kdsp::ChannelConfiguration pluginConfiguration;
+    kdsp::ChannelConfiguration preferredConfiguration;
+    kdsp::ChannelConfiguration runningConfiguration;
+    std::function<void()> runningConfigurationCallback;
+    kdsp::AsyncSubscriberList<Subscriber> subscribers;
+
+    std::atomic<int> runningInputChannels { 0 };
+    std::atomic<int> runningOutputChannels { 0 };
+};

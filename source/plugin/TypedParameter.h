@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ParameterTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** A host parameter of one kind, with that kind's range, default and texts. */
+class TypedParameter : public juce::RangedAudioParameter
+{
+public:
+    TypedParameter (flat::ParameterType type,
+                    juce::NormalisableRange<float> range,
+                    float defaultValue,
+                    bool inverted,
+                    int versionHint);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getLabel() const override { return {}; }
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+    /** Called after every stored change with the new value in real units. */
+    virtual void valueChanged (float newRealValue);
+
+    flat::ParameterType getType() const noexcept { return type; }
+    bool isInverted() const noexcept { return inverted; }
+    float getRealValue() const noexcept { return value.load(); }
+    bool getBoolValue() const { return getValue() >= 0.5f; }
+
+    void resetToDefault();
+    bool applyState (const std::unique_ptr<flat::ParameterValueT>& state);
+    std::unique_ptr<flat::ParameterValueT> toState() const;
+
+private:
+    const flat::ParameterType type;
+    std::atomic<float> value;
+    const juce::NormalisableRange<float> range;
+    const float defaultValue;
+    const bool inverted;
+    std::function<juce::String (float, int)> valueToText;
+    std::function<float (const juce::String&)> textToValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TypedParameter)
+};
