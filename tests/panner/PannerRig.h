@@ -19,6 +19,23 @@ struct Settings
     bool enabled = true;
 };
 
+inline Settings pan (float p)
+{
+    Settings s;
+    s.pan = p;
+    return s;
+}
+
+inline Settings place (float frontRear, float topBottom, float center = 0.0f, float lfe = 0.0f)
+{
+    Settings s;
+    s.frontRear = frontRear;
+    s.topBottom = topBottom;
+    s.center = center;
+    s.lfe = lfe;
+    return s;
+}
+
 /** A panner between two buffers, driven the way a tap drives it: settings before every block. */
 class PannerRig
 {

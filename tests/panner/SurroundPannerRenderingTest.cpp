@@ -25,17 +25,7 @@ Set s51() { return Set::create5point1(); }
 Set s712() { return Set::create7point1point2(); }
 Set s714() { return Set::create7point1point4(); }
 
-Settings pan (float p) { Settings s; s.pan = p; return s; }
 
-Settings place (float frontRear, float topBottom, float center = 0.0f, float lfe = 0.0f)
-{
-    Settings s;
-    s.frontRear = frontRear;
-    s.topBottom = topBottom;
-    s.center = center;
-    s.lfe = lfe;
-    return s;
-}
 
 Settings disabled (float p = 0.0f)
 {
@@ -107,6 +97,11 @@ std::vector<RenderCase> renderCases()
         { "Disabled_NoImplementation_CopiesLeft", stereo(), mono(), disabled(), { 1.0f, 0.25f }, { 1.0f } },
         { "Enabled_NoImplementation_Silent", stereo(), mono(), pan (0.0f), { 1.0f, 0.25f }, { 0.0f } },
     };
+}
+
+void PrintTo (const RenderCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class SurroundPannerRendering : public ::testing::TestWithParam<RenderCase>
