@@ -146,7 +146,7 @@ void printHumanReadable (const juce::var& info)
     juce::StringArray programs;
     for (const auto& p : *identity["programs"].getArray())
         programs.add (p.toString());
-    report ("  programs:   " + programs.joinIntoString (", "));
+    report ("  programs:   " + (programs.isEmpty() ? juce::String ("none exposed") : programs.joinIntoString (", ")));
 
     report ("");
     report ("Parameters (index, id, name, default, text of the default, steps):");

@@ -4,6 +4,8 @@
 #include "Report.h"
 #include "X11Support.h"
 
+#include <algorithm>
+
 namespace ormelt_host
 {
 namespace
