@@ -1,10 +1,7 @@
 #include "LoggingSetup.h"
 
-#include <spdlog/spdlog.h>
-
 LoggingSetup::LoggingSetup() = default;
 
-LoggingSetup::~LoggingSetup()
-{
-    spdlog::default_logger_raw()->flush();
-}
+// spdlog's registry is a static of this module that may be created after this object, and so
+// destroyed before it: the destructor must not reach into spdlog.
+LoggingSetup::~LoggingSetup() = default;
