@@ -149,8 +149,11 @@ void MainPluginProcessor::prepareLocked (double sampleRate, int maximumExpectedS
     dryDelay.prepare (processSpec);
     dryDelay.setMaximumDelayInSamples (static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0));
 
-    dryWetMixer.prepare (processSpec);
+    // The mixer starts its gain ramps from its current mix: give it ours first, or every
+    // prepare fades the dry path in from silence.
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+    dryWetMixer.setWetMixProportion (dryWetProportion.load());
+    dryWetMixer.prepare (processSpec);
 
     levelMeter.prepareToPlay (static_cast<int> (processSpec.numChannels));
 

@@ -229,6 +229,17 @@ TEST_F (ProcessorTest, DryPathIsDelayedByTheReportedLatency)
     }
 }
 
+TEST_F (ProcessorTest, FirstBlockAfterPrepareIsNotFadedIn)
+{
+    testing_support::pumpMessages (50);
+    setParameter (PT::DryWet, 0.0f);
+    prepare (Set::stereo(), Set::stereo());
+
+    const auto out = process (impulse (2, blockSize));
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), 1.0f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 0), 1.0f);
+}
+
 TEST_F (ProcessorTest, MonoInputFillsBothOutputChannels)
 {
     prepare (Set::mono(), Set::stereo());
