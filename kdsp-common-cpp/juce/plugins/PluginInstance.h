@@ -2,7 +2,8 @@
 
 namespace kdsp
 {
-/** Counts the plug-in instances alive in this loaded module. */
+/** Counts the plug-in instances alive in this loaded module and logs every change, with the
+    wrapper and host the module runs in. Callable from any thread. */
 class PluginInstance
 {
 public:

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace kdsp
+{
+/** Forwards everything written through juce::Logger into the module's log, at error level. */
+class SpdlogLogger : public juce::Logger
+{
+public:
+    ~SpdlogLogger() override;
+
+    void logMessage (const juce::String& message) override;
+};
+} // namespace kdsp
