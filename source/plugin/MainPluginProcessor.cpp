@@ -37,6 +37,18 @@ constexpr GlobalParameterSpec globalParameters[] {
 constexpr int parameterVersionHint = 1;
 constexpr float defaultDryWet = 50.0f;
 
+void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+    }
+}
+
 bool isUsableTimeSignature (const TS& ts)
 {
     return ts.numerator > 0 && ts.denominator > 0;
@@ -262,6 +274,9 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             KDSP_LOG_ERROR ("Block size exceeds maximum block size");
         return;
     }
+
+    // A NaN or infinity from the host would sit in the taps' delay lines and filters for good.
+    replaceNonFiniteSamples (buffer, in, numSamples);
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (out), static_cast<size_t> (numSamples));
 

@@ -366,3 +366,61 @@ TEST_F (ProcessorTest, LateParameterDeliveryAfterDestructionIsHarmless)
     testing_support::pumpMessages (50);
     SUCCEED();
 }
+
+TEST_F (ProcessorTest, BadNumbersAndExtremeAutomationNeverReachTheOutput)
+{
+    prepare (Set::stereo(), Set::create7point1point4());
+    testing_support::pumpMessages (50);
+
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1.0e30f };
+    auto& parameters = processor->getParameters();
+    juce::AudioBuffer<float> buffer (12, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int n = 0; n < 40; ++n)
+    {
+        for (int ch = 0; ch < 12; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, bad[static_cast<size_t> (i + ch) % std::size (bad)]);
+
+        // Every parameter thrown between its ends every block.
+        for (int p = 0; p < parameters.size(); ++p)
+            parameters[p]->setValueNotifyingHost ((n + p) % 2 == 0 ? 0.0f : 1.0f);
+
+        processor->processBlock (buffer, midi);
+    }
+
+    for (int n = 0; n < 200; ++n)
+    {
+        for (int ch = 0; ch < 12; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, ch < 2 ? 0.5f * std::sin (0.01f * static_cast<float> (i + n * blockSize)) : 0.0f);
+
+        processor->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 12; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << n << " channel " << ch << " sample " << i;
+    }
+}
+
+TEST_F (ProcessorTest, FullMeterQueueDoesNotMakeTheAudioThreadAllocate)
+{
+    prepare (Set::stereo(), Set::stereo());
+    testing_support::pumpMessages (50);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor->processBlock (buffer, midi);
+
+    // No message-thread drain meanwhile: the meter's queue fills up and stays full.
+    testing_support::ScopedAllocationCounter counter;
+    for (int i = 0; i < 400; ++i)
+    {
+        buffer.setSample (0, 0, 0.5f);
+        processor->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (counter.getCount(), 0u);
+}

@@ -1,0 +1,193 @@
+#include <dsp/DelayLine.h>
+#include <plugin/MainPluginProcessor.h>
+
+#include <support/TestHelpers.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <set>
+#include <thread>
+
+// Drives the processor the way hosts do, all at once: an audio thread rendering blocks of
+// varying size (and bypassed now and then) with automation, a host thread re-preparing with new
+// layouts and rates and saving the state, and the message thread editing taps, parameters,
+// the channel preference and restoring states. Meant for the thread sanitizer; in other builds
+// it checks that nothing crashes and the output stays finite.
+namespace
+{
+using Set = juce::AudioChannelSet;
+using PT = flat::ParameterType;
+
+constexpr int maxChannels = 12;
+constexpr int maxBlock = 512;
+
+juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+/** Keeps the ids of the live taps, as the editor's rows do. */
+struct TapIds : DelayLineList::Subscriber
+{
+    void onDelayLineUpdated (int id, const DelayLine* line) override
+    {
+        if (line != nullptr)
+            live.insert (id);
+        else
+            live.erase (id);
+    }
+
+    int pick (std::mt19937& random) const
+    {
+        if (live.empty())
+            return -1;
+
+        auto it = live.begin();
+        std::advance (it, static_cast<long> (random() % live.size()));
+        return *it;
+    }
+
+    std::set<int> live;
+};
+
+#if ORMELT_SANITIZED_BUILD
+constexpr int messageIterations = 400;
+#else
+constexpr int messageIterations = 250;
+#endif
+} // namespace
+
+TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
+{
+    auto processor = std::make_unique<MainPluginProcessor>();
+    testing_support::FakePlayHead playHead;
+    playHead.bpm = 140.0;
+    playHead.timeSignature = juce::AudioPlayHead::TimeSignature { 3, 4 };
+    processor->setPlayHead (&playHead);
+
+    ASSERT_TRUE (processor->setBusesLayout (makeLayout (Set::stereo(), Set::create7point1point4())));
+    processor->prepareToPlay (48000.0, maxBlock);
+    testing_support::pumpMessages (50);
+
+    juce::MemoryBlock savedState;
+    processor->getStateInformation (savedState);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> nonFinite { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        std::mt19937 random (1);
+        juce::AudioBuffer<float> buffer (maxChannels, maxBlock);
+        juce::MidiBuffer midi;
+        const int sizes[] { 1, 64, 333, maxBlock, 17, 256 };
+        auto& parameters = processor->getParameters();
+
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            const auto numSamples = sizes[static_cast<size_t> (n) % std::size (sizes)];
+            buffer.setSize (maxChannels, numSamples, false, false, true);
+
+            for (int ch = 0; ch < maxChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    buffer.setSample (ch, i, std::uniform_real_distribution<float> (-1.0f, 1.0f) (random));
+
+            if (n % 23 == 0)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
+
+            // Host automation arrives on the audio thread.
+            if (n % 7 == 0)
+                parameters[n % parameters.size()]->setValue (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+
+            for (int ch = 0; ch < maxChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        nonFinite = true;
+
+            ++blocks;
+        }
+    });
+
+    std::thread host ([&]
+    {
+        const double rates[] { 44100.0, 48000.0, 96000.0 };
+        const Set outputs[] { Set::create7point1point4(), Set::create5point1(), Set::stereo() };
+
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            if (n % 3 == 0)
+            {
+                processor->setBusesLayout (makeLayout (Set::stereo(), outputs[static_cast<size_t> (n / 3) % std::size (outputs)]));
+                processor->prepareToPlay (rates[static_cast<size_t> (n) % std::size (rates)], maxBlock);
+            }
+
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+
+            // Yield so the other threads run; ordering never depends on it.
+            std::this_thread::yield();
+        }
+    });
+
+    std::mt19937 random (2);
+    auto& taps = processor->getDelayLineList();
+    TapIds ids;
+    ids.subscribe (taps);
+    auto& channels = processor->getPluginChannelConfiguration();
+    const kdsp::ChannelConfiguration preferences[] {
+        { Set::stereo(), Set::stereo() },
+        { Set::disabled(), Set::create7point1point4() },
+        { Set::mono(), Set::mono() },
+        { Set::disabled(), Set::create5point1() },
+        { Set::disabled(), Set::disabled() },
+    };
+
+    for (int n = 0; n < messageIterations; ++n)
+    {
+        const auto bars = std::uniform_real_distribution<double> (0.0, 4.0) (random);
+
+        switch (n % 10)
+        {
+            case 0: taps.addDelayLineAtPosition (bars); break;
+            case 1: taps.addDelayLineAtPosition (bars, PT::Pan, 0.8f); break;
+            case 2:
+                if (const auto id = ids.pick (random); id >= 0)
+                {
+                    taps.duplicateDelayLine (id);
+                    taps.setPosition (id, bars, PT::Volume, 0.3f);
+                    taps.setPosition (ids.pick (random), bars, PT::HiPass, 0.2f, PT::LowPass, 0.9f);
+                    taps.removeDelayLine (ids.pick (random));
+                }
+                break;
+            case 3: channels.setPreferredChannelConfiguration (preferences[static_cast<size_t> (n / 10) % std::size (preferences)]); break;
+            case 4:
+                for (auto* p : processor->getParameters())
+                    p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+                break;
+            case 5: processor->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize())); break;
+            case 6: processor->getStateInformation (savedState); savedState.reset(); processor->getStateInformation (savedState); break;
+            case 7: taps.removeAllDelayLines(); taps.addDelayLineAtPosition (0.5); break;
+            case 8: processor->setHostSyncEnabled (n % 20 == 8); processor->setBpm (60.0 + n, false); break;
+            case 9: processor->getParameters()[12]->setValueNotifyingHost (n % 20 == 9 ? 1.0f : 0.0f); break;
+        }
+
+        testing_support::pumpMessages (1);
+    }
+
+    stop = true;
+    audio.join();
+    host.join();
+    testing_support::pumpMessages (50);
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_FALSE (nonFinite.load());
+    processor.reset();
+}
