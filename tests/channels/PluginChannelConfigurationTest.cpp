@@ -58,6 +58,14 @@ public:
 };
 
 using Lines = std::vector<std::string>;
+
+/** Delivers every message posted so far: a sentinel posted behind them arrives after them. */
+void deliver()
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
+}
 } // namespace
 
 namespace kdsp
@@ -152,7 +160,7 @@ TEST (HostChannelConfiguration, SameLayoutsAgainAreNoChange)
     EXPECT_EQ (recorder.take(), (Lines { "preferred Auto -> Auto", "running Stereo -> 5.1 Surround" }));
 
     EXPECT_FALSE (f.configuration.setPluginChannelConfiguration ({ stereo, s51 }));
-    testing_support::pumpMessages (10);
+    deliver();
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (f.callbacks, 0);
 }
@@ -451,7 +459,7 @@ TEST (ChannelConfigurationThreads, HostThreadChangesWhileTheMessageThreadSubscri
 
     host.join();
     audio.join();
-    testing_support::pumpMessages (20);
+    deliver();
 
     EXPECT_EQ (impossibleCounts, 0);
     for (const auto& r : recorders)

@@ -59,10 +59,18 @@ public:
 
 using Lines = std::vector<std::string>;
 
-/** Lets every posted notification arrive. */
+/**
+    Delivers every message posted so far and those they post in turn: a sentinel posted behind
+    them arrives only after them, however slow the machine.
+*/
 void deliver()
 {
-    testing_support::pumpMessages (10);
+    for (int round = 0; round < 2; ++round)
+    {
+        auto reached = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([reached] { *reached = true; });
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
+    }
 }
 
 class PluginContextTest : public testing::Test

@@ -28,6 +28,14 @@ struct Observer
     std::function<void()> onCall;
 };
 
+/** Delivers every message posted so far: a sentinel posted behind them arrives after them. */
+void deliver()
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
+}
+
 const auto recordCall = [] (Observer& o)
 {
     o.record();
@@ -220,7 +228,7 @@ TEST (AsyncSubscriberList, DestroyedListDeliversNothing)
     list->callAsync (recordCall);
     list.reset();
 
-    testing_support::pumpMessages (30);
+    deliver();
     EXPECT_EQ (a.count, 0);
 }
 
