@@ -254,8 +254,7 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     TS timeSignature;
     readPlayHead (bpm, timeSignature);
 
-    const auto in = channelConfiguration.getRunningInputChannelCount();
-    const auto out = channelConfiguration.getRunningOutputChannelCount();
+    const auto [in, out] = channelConfiguration.getRunningChannelCounts();
 
     if (! prepared.load() || ! blockFits (buffer, in, out))
     {
@@ -330,8 +329,7 @@ void MainPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer
     // Same lock as the audio callback, so a re-prepare never resizes what this path touches.
     std::lock_guard lock (processMutex);
 
-    const auto in = channelConfiguration.getRunningInputChannelCount();
-    const auto out = channelConfiguration.getRunningOutputChannelCount();
+    const auto [in, out] = channelConfiguration.getRunningChannelCounts();
 
     // Unprepared, or prepared for other channel counts: the input passes through unchanged.
     if (! prepared.load() || ! blockFits (buffer, in, out)

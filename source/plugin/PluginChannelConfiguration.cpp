@@ -21,7 +21,10 @@ std::string describe (const Set& set)
     return set.getDescription().toStdString();
 }
 
+// JUCE sizes a set by its highest discrete channel number, so a number in a damaged state
+// would allocate without bound.
 constexpr int maxDiscreteChannelNumber = 128;
+constexpr int maxLoggedStateLength = 64;
 } // namespace
 
 const juce::Array<juce::AudioChannelSet>& PluginChannelConfiguration::getSupportedInputChannelSets()
@@ -89,11 +92,10 @@ bool PluginChannelConfiguration::setPluginChannelConfiguration (kdsp::ChannelCon
         return false;
 
     pluginConfiguration = configuration;
-    const auto preferred = preferredConfiguration;
     const auto running = deriveRunningConfiguration();
     lock.unlock();
 
-    notify ([preferred] (Subscriber& s) { s.onPreferredChannelConfigurationUpdated (preferred); });
+    notifyPreferred();
     KDSP_LOG_INFO ("Plugin channel configuration set to: {} -> {}", describe (configuration.input), describe (configuration.output));
     announceRunningConfiguration (running, false);
     return true;
@@ -125,7 +127,7 @@ bool PluginChannelConfiguration::setPreferredChannelConfiguration (kdsp::Channel
     const auto running = deriveRunningConfiguration();
     lock.unlock();
 
-    notify ([configuration] (Subscriber& s) { s.onPreferredChannelConfigurationUpdated (configuration); });
+    notifyPreferred();
     KDSP_LOG_INFO ("Preferred channel configuration set to: {} -> {}",
                    getChannelSetName (configuration.input, true).toStdString(),
                    getChannelSetName (configuration.output, false).toStdString());
@@ -151,17 +153,18 @@ std::optional<kdsp::ChannelConfiguration> PluginChannelConfiguration::deriveRunn
     if (! preferredConfiguration.output.isDisabled() && preferredConfiguration.output.size() <= pluginConfiguration.output.size())
         running.output = preferredConfiguration.output;
 
-    // An explicit output narrower than a wider host input would silence every block: never
-    // run narrower out than in.
+    // A preference made against a narrower host input (or before the host's first prepare) can
+    // leave the output narrower than the input, and such a block is cleared whole, dry signal
+    // included. Widen the output to the input, as a preference made against this host would.
     if (running.output.size() < running.input.size())
-        running.output = pluginConfiguration.output.size() >= running.input.size() ? pluginConfiguration.output : running.input;
+        running.output = running.input;
 
     if (running == runningConfiguration)
         return std::nullopt;
 
     runningConfiguration = running;
-    runningInputChannels = running.input.size();
-    runningOutputChannels = running.output.size();
+    runningChannelCounts = (static_cast<std::uint64_t> (static_cast<std::uint32_t> (running.input.size())) << 32)
+                         | static_cast<std::uint32_t> (running.output.size());
     return running;
 }
 
@@ -184,8 +187,8 @@ void PluginChannelConfiguration::announceRunningConfiguration (const std::option
             callback();
     }
 
-    const auto configuration = *running;
-    notify ([configuration] (Subscriber& s) { s.onRunningChannelConfigurationUpdated (configuration); });
+    const auto& configuration = *running;
+    notifyRunning();
     KDSP_LOG_INFO ("Running channel configuration set to: {} -> {}", describe (configuration.input), describe (configuration.output));
 }
 
@@ -199,6 +202,22 @@ void PluginChannelConfiguration::notify (std::function<void (Subscriber&)> fn)
         subscribers.call (fn);
     else
         subscribers.callAsync (std::move (fn));
+}
+
+void PluginChannelConfiguration::notifyPreferred()
+{
+    notify ([this] (Subscriber& s) { s.onPreferredChannelConfigurationUpdated (getPreferredChannelConfiguration()); });
+}
+
+void PluginChannelConfiguration::notifyRunning()
+{
+    notify ([this] (Subscriber& s) { s.onRunningChannelConfigurationUpdated (getRunningChannelConfiguration()); });
+}
+
+PluginChannelConfiguration::ChannelCounts PluginChannelConfiguration::getRunningChannelCounts() const noexcept
+{
+    const auto packed = runningChannelCounts.load();
+    return { static_cast<int> (packed >> 32), static_cast<int> (packed & 0xffffffffu) };
 }
 
 kdsp::ChannelConfiguration PluginChannelConfiguration::getPluginChannelConfiguration() const
@@ -281,17 +300,20 @@ std::optional<juce::AudioChannelSet> PluginChannelConfiguration::parseSpeakerArr
 
     for (const auto& token : tokens)
     {
-        if (token.isEmpty())
-            continue;
+        // JUCE reads any token that starts with a digit as a discrete channel number, so those
+        // are checked here before it sees them ("2x" or "0" would otherwise slip through).
+        if (juce::CharacterFunctions::isDigit (token[0]))
+        {
+            const auto isSmallNumber = token.containsOnly ("0123456789") && token.length() <= 3;
 
-        if (Set::getChannelTypeFromAbbreviation (token) != Set::unknown)
-            continue;
+            if (! isSmallNumber || token.getIntValue() < 1 || token.getIntValue() > maxDiscreteChannelNumber)
+                return std::nullopt;
 
-        // JUCE reads a number as a discrete channel and sizes the set by it.
-        if (token.containsOnly ("0123456789") && token.length() <= 3 && token.getIntValue() < maxDiscreteChannelNumber)
             continue;
+        }
 
-        return std::nullopt;
+        if (Set::getChannelTypeFromAbbreviation (token) == Set::unknown)
+            return std::nullopt;
     }
 
     return Set::fromAbbreviatedString (text);
@@ -305,7 +327,8 @@ void PluginChannelConfiguration::fromState (const flat::ChannelConfigurationT& s
 
         if (! parsed.has_value())
         {
-            KDSP_LOG_WARN ("Unknown speaker arrangement \"{}\" for the preferred {}, using Auto", text, side);
+            KDSP_LOG_WARN ("Unknown speaker arrangement \"{}\" for the preferred {}, using Auto",
+                           text.substr (0, maxLoggedStateLength), side);
             return Set::disabled();
         }
 

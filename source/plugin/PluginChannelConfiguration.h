@@ -5,6 +5,7 @@
 #include <juce/subscribers/AsyncSubscriberList.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,10 @@
 
     The host sets its layout on its own thread while the editor reads on the message thread, so
     the configurations are guarded and handed out as copies; the audio thread reads the running
-    channel counts from atomics. Subscribers are called at once on the message thread, and
-    through the message thread when a change comes from elsewhere.
+    channel counts from one atomic. Subscribers are called at once on the message thread, and
+    through the message thread when a change comes from elsewhere, so the list itself is only
+    ever touched there. A notification hands over the configuration as it is when the
+    subscriber is called, so a late delivery never rolls a view back to an older value.
 */
 class PluginChannelConfiguration
 {
@@ -44,9 +47,16 @@ public:
     kdsp::ChannelConfiguration getPreferredChannelConfiguration() const;
     kdsp::ChannelConfiguration getRunningChannelConfiguration() const;
 
-    /** The running channel counts, safe to read on the audio thread. */
-    int getRunningInputChannelCount() const noexcept { return runningInputChannels.load(); }
-    int getRunningOutputChannelCount() const noexcept { return runningOutputChannels.load(); }
+    struct ChannelCounts
+    {
+        int input = 0;
+        int output = 0;
+    };
+
+    /** The running channel counts, read together in one load: safe on the audio thread. */
+    ChannelCounts getRunningChannelCounts() const noexcept;
+    int getRunningInputChannelCount() const noexcept { return getRunningChannelCounts().input; }
+    int getRunningOutputChannelCount() const noexcept { return getRunningChannelCounts().output; }
 
     juce::Array<juce::AudioChannelSet> getAvailableInputChannelSets() const;
     juce::Array<juce::AudioChannelSet> getAvailableOutputChannelSets() const;
@@ -64,8 +74,8 @@ public:
     static bool upgradeDiscreteChannelSet (juce::AudioChannelSet& set);
 
     /**
-        Parses a saved speaker-arrangement string. Only known speaker abbreviations and small
-        discrete channel numbers are accepted; anything else gives nullopt.
+        Parses a saved speaker-arrangement string. Only known speaker abbreviations and discrete
+        channel numbers from 1 to 128 are accepted; anything else gives nullopt.
     */
     static std::optional<juce::AudioChannelSet> parseSpeakerArrangement (const juce::String& text);
 
@@ -74,6 +84,8 @@ private:
     std::optional<kdsp::ChannelConfiguration> deriveRunningConfiguration();
     void announceRunningConfiguration (const std::optional<kdsp::ChannelConfiguration>& running, bool callCallback);
     void notify (std::function<void (Subscriber&)> fn);
+    void notifyPreferred();
+    void notifyRunning();
 
     mutable std::recursive_mutex mutex;
     kdsp::ChannelConfiguration pluginConfiguration;
@@ -82,6 +94,6 @@ private:
     std::function<void()> runningConfigurationCallback;
     kdsp::AsyncSubscriberList<Subscriber> subscribers;
 
-    std::atomic<int> runningInputChannels { 0 };
-    std::atomic<int> runningOutputChannels { 0 };
+    // Input count in the high half, output count in the low half: never seen half-updated.
+    std::atomic<std::uint64_t> runningChannelCounts { 0 };
 };

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-using Lock = std::lock_guard<std::mutex>;
+using Lock = std::lock_guard<std::recursive_mutex>;
 
 PluginContext::PluginContext() = default;
 
@@ -15,35 +15,30 @@ PluginContext::~PluginContext()
 
 void PluginContext::setBpm (double bpm, bool isHostBpm, Subscriber* except)
 {
-    {
-        Lock lock (settingsMutex);
-        auto& stored = isHostBpm ? hostBpm : manualBpm;
+    Lock lock (settingsMutex);
+    auto& stored = isHostBpm ? hostBpm : manualBpm;
 
-        if (kdsp::approximatelyEqual (stored, bpm))
-            return;
+    if (kdsp::approximatelyEqual (stored, bpm))
+        return;
 
-        stored = bpm;
+    stored = bpm;
 
-        // Only the active tempo is announced.
-        if (isHostBpm != hostSyncEnabled)
-            return;
-    }
+    // Only the active tempo is announced.
+    if (isHostBpm != hostSyncEnabled)
+        return;
 
     subscribers.callAsync ([bpm, isHostBpm] (Subscriber& s) { s.onBpmUpdated (bpm, isHostBpm); }, except);
 }
 
 void PluginContext::setHostSyncEnabled (bool enabled, Subscriber* except)
 {
-    double activeBpm = 0.0;
-    {
-        Lock lock (settingsMutex);
+    Lock lock (settingsMutex);
 
-        if (hostSyncEnabled == enabled)
-            return;
+    if (hostSyncEnabled == enabled)
+        return;
 
-        hostSyncEnabled = enabled;
-        activeBpm = enabled ? hostBpm : manualBpm;
-    }
+    hostSyncEnabled = enabled;
+    const auto activeBpm = enabled ? hostBpm : manualBpm;
 
     subscribers.callAsync ([enabled, activeBpm] (Subscriber& s)
     {
@@ -54,35 +49,29 @@ void PluginContext::setHostSyncEnabled (bool enabled, Subscriber* except)
 
 void PluginContext::setTooltipsEnabled (bool enabled)
 {
-    {
-        Lock lock (settingsMutex);
+    Lock lock (settingsMutex);
 
-        if (tooltipsEnabled == enabled)
-            return;
+    if (tooltipsEnabled == enabled)
+        return;
 
-        tooltipsEnabled = enabled;
-    }
-
+    tooltipsEnabled = enabled;
     subscribers.callAsync ([enabled] (Subscriber& s) { s.onTooltipsEnabledUpdated (enabled); });
 }
 
 void PluginContext::setTimeSignature (juce::AudioPlayHead::TimeSignature signature)
 {
-    {
-        Lock lock (settingsMutex);
+    Lock lock (settingsMutex);
 
-        if (timeSignature.numerator == signature.numerator && timeSignature.denominator == signature.denominator)
-            return;
+    if (timeSignature.numerator == signature.numerator && timeSignature.denominator == signature.denominator)
+        return;
 
-        timeSignature = signature;
-    }
-
+    timeSignature = signature;
     subscribers.callAsync ([signature] (Subscriber& s) { s.onTimeSignatureUpdated (signature); });
 }
 
 void PluginContext::applyTimelineLimits (flat::TimelineSettingsT& settings)
 {
-    // Written as comparisons so that a NaN passes through unchanged, as it always has.
+    // Plain comparisons leave a NaN as it is (std::clamp gives no promise for it).
     if (settings.zoom < 0.3)
         settings.zoom = 0.3;
     else if (settings.zoom > 10.0)
@@ -96,22 +85,18 @@ void PluginContext::applyTimelineLimits (flat::TimelineSettingsT& settings)
 
 void PluginContext::setTimelineSettings (const flat::TimelineSettingsT& settings)
 {
-    flat::TimelineSettingsT stored;
-    {
-        Lock lock (settingsMutex);
+    Lock lock (settingsMutex);
 
-        // Compared before the limits: a record outside them is still stored and announced.
-        if (timelineSettings.numBars == settings.numBars
-            && timelineSettings.zoom == settings.zoom
-            && timelineSettings.scrollX == settings.scrollX
-            && timelineSettings.scrollY == settings.scrollY)
-            return;
+    // Compared before the limits: a record outside them is still stored and announced.
+    if (timelineSettings.numBars == settings.numBars
+        && timelineSettings.zoom == settings.zoom
+        && timelineSettings.scrollX == settings.scrollX
+        && timelineSettings.scrollY == settings.scrollY)
+        return;
 
-        timelineSettings = settings;
-        applyTimelineLimits (timelineSettings);
-        stored = timelineSettings;
-    }
-
+    timelineSettings = settings;
+    applyTimelineLimits (timelineSettings);
+    const auto stored = timelineSettings;
     subscribers.callAsync ([stored] (Subscriber& s) { s.onTimelineSettingsUpdated (stored); });
 }
 
@@ -126,19 +111,14 @@ void PluginContext::updateTimelineSettings (const std::function<void (flat::Time
         edit (timelineSettings);
         applyTimelineLimits (timelineSettings);
         stored = timelineSettings;
+
+        if (strategy == kdsp::CallbackStrategy::Asynchronous)
+            subscribers.callAsync ([stored] (Subscriber& s) { s.onTimelineSettingsUpdated (stored); });
     }
 
-    switch (strategy)
-    {
-        case kdsp::CallbackStrategy::Asynchronous:
-            subscribers.callAsync ([stored] (Subscriber& s) { s.onTimelineSettingsUpdated (stored); });
-            break;
-        case kdsp::CallbackStrategy::Synchronous:
-            subscribers.call ([&stored] (Subscriber& s) { s.onTimelineSettingsUpdated (stored); });
-            break;
-        case kdsp::CallbackStrategy::None:
-            break;
-    }
+    // Outside the lock: a subscriber may well read the context back.
+    if (strategy == kdsp::CallbackStrategy::Synchronous)
+        subscribers.call ([&stored] (Subscriber& s) { s.onTimelineSettingsUpdated (stored); });
 }
 
 void PluginContext::updateGridSettings (const std::function<void (flat::GridSettingsT&)>& edit)
@@ -146,18 +126,16 @@ void PluginContext::updateGridSettings (const std::function<void (flat::GridSett
     if (! edit)
         return;
 
-    flat::GridSettingsT stored;
-    {
-        Lock lock (settingsMutex);
-        edit (gridSettings);
-        stored = gridSettings;
-    }
-
+    Lock lock (settingsMutex);
+    edit (gridSettings);
+    const auto stored = gridSettings;
     subscribers.callAsync ([stored] (Subscriber& s) { s.onGridSettingsUpdated (stored); });
 }
 
 void PluginContext::increaseDivision()
 {
+    // Held across the look-up and the step, so a concurrent edit cannot slip in between.
+    Lock lock (settingsMutex);
     const auto current = getGridSettings().division;
     const auto end = divisionSteps.end() - 1;
     const auto found = std::find (divisionSteps.begin(), end, current);
@@ -171,6 +149,7 @@ void PluginContext::increaseDivision()
 
 void PluginContext::decreaseDivision()
 {
+    Lock lock (settingsMutex);
     const auto current = getGridSettings().division;
     const auto begin = divisionSteps.begin() + 1;
     const auto found = std::find (begin, divisionSteps.end(), current);

@@ -6,6 +6,7 @@
 #include <juce/subscribers/AsyncSubscriberList.h>
 #include <juce/subscribers/CallbackStrategy.h>
 
+#include <array>
 #include <mutex>
 
 class DelayLineList;
@@ -18,7 +19,9 @@ class PluginChannelConfiguration;
     tempo, time signature, host sync, tooltips, timeline and grid settings the views share.
 
     The settings may be written on the host's thread (a state restore) while the message thread
-    reads them, so they are guarded by a mutex and read as copies.
+    reads them, so they are guarded by a mutex and read as copies. A change is posted to the
+    subscribers before the lock is released, so the deliveries follow the order of the stores.
+    The mutex is recursive because edit functions run under it and may read the context.
 */
 class PluginContext
 {
@@ -85,7 +88,7 @@ private:
 
     kdsp::AsyncSubscriberList<Subscriber> subscribers;
 
-    mutable std::mutex settingsMutex;
+    mutable std::recursive_mutex settingsMutex;
     double hostBpm = 0.0;
     double manualBpm = 120.0;
     bool hostSyncEnabled = true;

@@ -1,12 +1,21 @@
 #include "MessageThreadExecutor.h"
 
+#include <atomic>
+#include <memory>
+
 namespace kdsp
 {
 MessageThreadExecutor::~MessageThreadExecutor()
 {
     cancelPendingUpdate();
-    std::lock_guard lock (mutex);
-    queue.clear();
+
+    // Destroyed outside the lock: a queued function's captures may post to this executor as
+    // they go.
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock (mutex);
+        dropped.swap (queue);
+    }
 }
 
 void MessageThreadExecutor::post (std::function<void()>&& fn)
@@ -29,6 +38,42 @@ void MessageThreadExecutor::handleAsyncUpdate()
             fn();
 }
 
+namespace
+{
+/**
+    One posted call, shared between the waiting caller and the message loop, so that a
+    delivery after the caller gave up touches nothing of the caller's.
+
+    Exactly one side moves it out of Pending: the delivery (Running, then Done), the caller
+    giving up (Abandoned), or the message loop dropping the message unrun (Dropped).
+*/
+struct PendingCall
+{
+    enum State { Pending, Running, Done, Abandoned, Dropped };
+
+    explicit PendingCall (const std::function<void()>& f) : fn (f) {}
+
+    bool claim (State from, State to) { return state.compare_exchange_strong (from, to); }
+
+    std::function<void()> fn;
+    juce::WaitableEvent finished { true };
+    std::atomic<State> state { Pending };
+};
+
+/**
+    Shared by every copy of the posted message: when the last copy goes without having run (the
+    message loop dropped it at shutdown), the caller stops waiting.
+*/
+std::shared_ptr<void> makeDropSignal (const std::shared_ptr<PendingCall>& call)
+{
+    return std::shared_ptr<void> (nullptr, [call] (void*)
+    {
+        if (call->claim (PendingCall::Pending, PendingCall::Dropped))
+            call->finished.signal();
+    });
+}
+} // namespace
+
 bool MessageThreadExecutor::callOnMessageThread (const std::function<void()>& fn, double timeoutMs)
 {
     if (! fn)
@@ -45,33 +90,34 @@ bool MessageThreadExecutor::callOnMessageThread (const std::function<void()>& fn
         return true;
     }
 
-    // The posted call may run after a timed-out caller has returned, so everything it touches
-    // lives in shared storage rather than on the caller's stack.
-    struct Call
-    {
-        std::function<void()> fn;
-        juce::WaitableEvent done;
-        std::atomic<bool> abandoned { false };
-    };
+    auto call = std::make_shared<PendingCall> (fn);
 
-    auto call = std::make_shared<Call>();
-    call->fn = fn;
-
-    const auto posted = juce::MessageManager::callAsync ([call]
+    const auto posted = juce::MessageManager::callAsync ([call, dropSignal = makeDropSignal (call)]
     {
-        if (! call->abandoned.load())
-            call->fn();
-        call->done.signal();
+        auto& c = *call;
+
+        // The caller may have given up already: its function may refer to its stack.
+        if (! c.claim (PendingCall::Pending, PendingCall::Running))
+            return;
+
+        c.fn();
+        c.state = PendingCall::Done;
+        c.finished.signal();
     });
 
+    // Refused (the message loop is shutting down): nothing will ever run it.
     if (! posted)
         return false;
 
-    const auto ran = call->done.wait (timeoutMs < 0.0 ? -1.0 : timeoutMs);
+    if (call->finished.wait (timeoutMs < 0.0 ? -1.0 : timeoutMs))
+        return call->state.load() == PendingCall::Done;
 
-    if (! ran)
-        call->abandoned = true;
+    // Timed out. If the delivery has started meanwhile, it is using the caller's function right
+    // now, so wait for it to finish rather than return under its feet.
+    if (call->claim (PendingCall::Pending, PendingCall::Abandoned))
+        return false;
 
-    return ran;
+    call->finished.wait (-1.0);
+    return call->state.load() == PendingCall::Done;
 }
 } // namespace kdsp

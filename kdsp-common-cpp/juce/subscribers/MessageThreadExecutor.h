@@ -20,7 +20,9 @@ public:
 
     /**
         Runs fn on the message thread and waits for it: at once when called there, else posted.
-        A negative time-out waits without limit. Returns true when fn ran.
+        A negative time-out waits without limit. Returns true when fn ran; false for an empty
+        function, without a message manager, when the post is refused, or when the time ran
+        out (fn is then never run, so it may safely refer to the caller's stack).
     */
     static bool callOnMessageThread (const std::function<void()>& fn, double timeoutMs);
 

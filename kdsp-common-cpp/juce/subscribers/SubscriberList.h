@@ -3,8 +3,10 @@
 #include "Subscription.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace sbkt
@@ -18,7 +20,9 @@ namespace sbkt
 
     A call walks a snapshot of the subscribers, so an observer may subscribe or unsubscribe
     itself or others from inside its callback. Subscribers removed during the walk are skipped;
-    subscribers added during the walk are first called by the next call.
+    subscribers added during the walk are first called by the next call. Entries carry a serial
+    so that an observer destroyed during the walk and a new one created at its address are
+    told apart.
 */
 template <typename T>
 class SubscriberList
@@ -28,6 +32,7 @@ public:
     {
         T* subscriber = nullptr;
         std::uint64_t count = 0;
+        std::uint64_t serial = 0;
     };
 
     using Entries = std::vector<SubscriberAndCount>;
@@ -48,7 +53,7 @@ public:
         if (found != list.end())
             ++found->count;
         else
-            list.push_back ({ subscriber, 1 });
+            list.push_back ({ subscriber, 1, nextSerial.fetch_add (1, std::memory_order_relaxed) });
 
         return Subscription ([vector = entries, subscriber] { remove (vector, subscriber); });
     }
@@ -71,17 +76,17 @@ public:
             return;
         }
 
-        std::vector<T*> snapshot;
+        std::vector<std::pair<T*, std::uint64_t>> snapshot;
         snapshot.reserve (list.size());
         for (const auto& e : list)
-            snapshot.push_back (e.subscriber);
+            snapshot.emplace_back (e.subscriber, e.serial);
 
-        for (auto* s : snapshot)
+        for (const auto& [s, serial] : snapshot)
         {
             if (s == except)
                 continue;
 
-            const auto stillSubscribed = std::any_of (list.begin(), list.end(), [s] (const auto& e) { return e.subscriber == s; });
+            const auto stillSubscribed = std::any_of (list.begin(), list.end(), [serial = serial] (const auto& e) { return e.serial == serial; });
 
             if (stillSubscribed)
                 fn (*s);
@@ -121,6 +126,8 @@ public:
     }
 
 private:
+    static inline std::atomic<std::uint64_t> nextSerial { 1 };
+
     std::shared_ptr<Entries> entries;
 };
 } // namespace sbkt
