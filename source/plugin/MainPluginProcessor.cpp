@@ -211,7 +211,8 @@ void MainPluginProcessor::readPlayHead (double& bpm, TS& timeSignature)
 
             if (const auto hostBpm = position->getBpm())
             {
-                audioHostBpm = *hostBpm;
+                // The context shows this tempo: a non-finite one would be announced every tick.
+                audioHostBpm = std::isfinite (*hostBpm) ? *hostBpm : 0.0;
                 if (sync)
                     bpm = *hostBpm;
             }
