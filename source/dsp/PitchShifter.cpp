@@ -19,7 +19,6 @@ using RubberBand::RubberBandStretcher;
 constexpr float minimumFactor = 0.5f;
 constexpr float maximumFactor = 2.0f;
 
-
 // Surround inputs never reach a tap's shifter; the bound only keeps the pointer tables on the stack.
 constexpr int maximumChannels = 64;
 
@@ -88,7 +87,13 @@ private:
     xq[i] = x[streamOrigin + i - Q], the input behind a pre-delay Q. Its i-th output out[i]
     then lines up with x[streamOrigin + i - D - Q], where D is its own start delay for the
     current pitch. Output y[t] reads out[t - streamOrigin + K]; with Q = Dmax - D and
-    K = Dmax - L the total delay is exactly L whatever the pitch.
+    K = Dmax - L the total delay is L, the latency, whatever the pitch. The output position
+    never moves: a pitch change moves Q with a short crossfade instead, which is inaudible
+    where a jump of the output position clicks.
+
+    Rubber Band's real delay differs from its reported D by a few milliseconds depending on
+    its history of ratio changes (its reset keeps some resampler state); that error passes
+    through, and the slack in K covers it.
 
     A transpose factor of exactly 1 runs a plain delay of L instead, crossfaded with the
     stretcher's output, so an untransposed tap costs almost nothing. */
@@ -144,7 +149,7 @@ struct PitchShifter::Impl
     void reset();
     void process (const float* const* input, float* const* out, int numSamples);
 
-    int startDelayFor (float factor) const;
+    int startDelayFor (float factor);
     int applyStretcherFactor (float factor);
     void startStretcher (int64_t origin);
     void handleFactorChange();
@@ -170,7 +175,7 @@ void PitchShifter::Impl::configure (int channels, int length, double rate, int m
     if (numChannels == 2)
         options |= RubberBandStretcher::OptionChannelsTogether;
 
-    // Rubber Band supports rates up to 192 kHz; above that it runs as if at its maximum.
+    // Rubber Band warns about rates above 192 kHz on construction but still transposes them.
     stretcher = std::make_unique<RubberBandStretcher> ((size_t) std::lround (sampleRate), (size_t) numChannels, options, 1.0, 1.0);
 
     startPad = (int) stretcher->getPreferredStartPad();
@@ -185,8 +190,8 @@ void PitchShifter::Impl::configure (int channels, int length, double rate, int m
 
     // The stretcher's output trails its input by up to twice the start pad plus one chunk
     // (measured). Where the block length cannot hold that, the output is taken later than the
-    // block length rather than read before it exists: that happens only at rates below
-    // 22.05 kHz and between 33 and 42 kHz, where the stretcher's window is long for the budget.
+    // block length rather than read before it exists: that happens only below 21.3 kHz and
+    // from 32.8 to 41.9 kHz, where the stretcher's window is long for the budget.
     const int slack = startPad / 8 + 64;
     const int leastLatency = maximumStartDelay + startPad + chunkSize + slack;
     latency = std::max (blockLength, leastLatency);
@@ -218,10 +223,10 @@ void PitchShifter::Impl::configure (int channels, int length, double rate, int m
     for (int ch = 0; ch < numChannels; ++ch)
         sinkPointers[(size_t) ch] = sink[(size_t) ch].data();
 
-    for (float factor : { 1.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.7f, 1.4f, 0.9f, 1.1f, 1.0f })
+    for (float factor : { 1.0f, 0.5f, 2.0f, 0.5f, 2.0f, 1.0f })
     {
         stretcher->setPitchScale (factor);
-        for (int fed = 0; fed < 4 * startPad + 2 * chunkSize; fed += chunkSize)
+        for (int fed = 0; fed < 2 * startPad + 2 * chunkSize; fed += chunkSize)
         {
             stretcher->process (silence.data(), (size_t) chunkSize, false);
             for (int available = stretcher->available(); available > 0; available = stretcher->available())
@@ -232,7 +237,7 @@ void PitchShifter::Impl::configure (int channels, int length, double rate, int m
     reset();
 }
 
-int PitchShifter::Impl::startDelayFor (float factor) const
+int PitchShifter::Impl::startDelayFor (float factor)
 {
     stretcher->setPitchScale (factor);
     return (int) stretcher->getStartDelay();
@@ -273,13 +278,13 @@ void PitchShifter::Impl::startStretcher (int64_t origin)
     preDelayFading = false;
     preDelayFadePosition = 0;
 
-    std::vector<const float*>& pad = chunkPointers;
+    for (auto& channel : chunk)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+
     for (int remaining = startPad; remaining > 0;)
     {
         const int n = std::min (remaining, chunkSize);
-        for (int ch = 0; ch < numChannels; ++ch)
-            std::fill_n (chunk[(size_t) ch].data(), n, 0.0f);
-        stretcher->process (pad.data(), (size_t) n, false);
+        stretcher->process (chunkPointers.data(), (size_t) n, false);
         remaining -= n;
     }
 

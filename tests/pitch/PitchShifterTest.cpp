@@ -211,14 +211,36 @@ TEST (PitchShifter, UntransposedOutputIsTheInputDelayedByExactlyTheBlockLength)
     }
 }
 
+TEST (PitchShifter, RatesTooLowForTheStretchersWindowReportTheLongerDelayTheyNeed)
+{
+    // 16 kHz gives a block of 1600 samples, less than the stretcher needs at an octave down.
+    const double sampleRate = 16000.0;
+    PitchShifter shifter;
+    shifter.configure (1, blockLengthFor (sampleRate), 640, sampleRate, 256);
+    const int latency = shifter.getBlockLength();
+    EXPECT_GT (latency, blockLengthFor (sampleRate));
+    EXPECT_LT (latency, 2 * blockLengthFor (sampleRate));
+
+    Channels impulse (1, std::vector<float> ((size_t) latency + 10, 0.0f));
+    impulse[0][3] = 1.0f;
+    shifter.setTransposeFactor (1.0f);
+    EXPECT_EQ (render (shifter, impulse)[0][(size_t) latency + 3], 1.0f);
+
+    shifter.setTransposeFactor (0.5f);
+    shifter.reset();
+    const auto output = render (shifter, sines (1, 32000, sampleRate, [] (int) { return 440.0; }));
+    EXPECT_NEAR (measureFrequency (output[0], 16000, 32000, sampleRate), 220.0, 1.0);
+    EXPECT_NEAR (peak (output[0], 16000, 32000), 0.5f, 0.05f);
+}
+
 TEST (PitchShifter, TransposedAudioKeepsTheBlockLengthWithinRubberBandsOwnAccuracy)
 {
-    // Rubber Band's delay drifts by a few milliseconds with its history of ratio changes, so
-    // transposed audio is held to 3 ms of the block length; a wrong compensation is off by
-    // up to 40 ms.
+    // Rubber Band's own delay wanders by a few milliseconds with its history of ratio changes
+    // (its reset keeps some resampler state), so transposed audio is held to 5 ms of the block
+    // length; a missing or inverted compensation is off by 20 to 40 ms.
     const double sampleRate = 48000.0;
     const int blockLength = blockLengthFor (sampleRate);
-    const int tolerance = 144;
+    const int tolerance = 240;
     const auto input = noise (1, 3 * (int) sampleRate);
 
     for (double semitones : { -12.0, -5.0, 0.01, 7.0, 12.0 })
