@@ -91,6 +91,7 @@ TEST_F (ListFixture, LatencyIsRecomputedOnPrepareFirstTapAndPitchSwitchOnly)
 TEST_F (ListFixture, DuplicateCopiesPositionAndOffsetsUnderANewId)
 {
     prepareStereo();
+    setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
     list.addDelayLineAtPosition (0.5, PT::Pan, 0.8f);
     const auto source = ids().at (0);
     list.setTextValue (source, PT::Volume, "-6", false);
@@ -112,8 +113,8 @@ TEST_F (ListFixture, DuplicateCopiesPositionAndOffsetsUnderANewId)
     EXPECT_FLOAT_EQ (b->getRealValue (PT::Volume), a->getRealValue (PT::Volume));
 
     // The copy is prepared: it sounds.
-    const auto out = render (list, impulse (2, 25000), 2, { 512 }, 120.0);
-    EXPECT_GT (out.getMagnitude (0, 23990, 20), 0.5f);
+    const auto out = render (list, impulse (2, 48100), 2, { 512 }, 120.0);
+    EXPECT_NEAR (out.getSample (0, 48000), 2.0f * 0.501187f, 0.01f) << "source and copy";
 }
 
 TEST_F (ListFixture, UnknownIdsChangeAndNotifyNothing)

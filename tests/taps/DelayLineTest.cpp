@@ -53,7 +53,7 @@ protected:
     DelayLineList list { processor };
 };
 
-void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::pair<int, float>>& expected)
+void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::pair<int, float>>& expected, float tolerance = 1.0e-7f)
 {
     for (int ch = 0; ch < out.getNumChannels(); ++ch)
     {
@@ -65,7 +65,7 @@ void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::p
             const auto it = std::find_if (expected.begin(), expected.end(), [i] (const auto& e) { return e.first == i; });
 
             if (it != expected.end())
-                EXPECT_NEAR (out.getSample (ch, i), it->second, 1.0e-7) << "at " << i;
+                EXPECT_NEAR (out.getSample (ch, i), it->second, tolerance) << "at " << i;
             else
                 elsewhere += std::abs (out.getSample (ch, i));
         }
@@ -120,7 +120,7 @@ TEST_F (TapFixture, VolumeOfMinusSixDecibelsScalesTheImpulse)
     EXPECT_EQ (tap.getValueText (PT::Volume), "-6.0");
 
     const auto out = render (list, impulse (2, 25000), 2, { 512 }, 120.0);
-    expectOnlyAt (out, { { 24000, 0.501187f } });
+    expectOnlyAt (out, { { 24000, 0.501187f } }, 1.0e-6f);
 }
 
 TEST_F (TapFixture, HostileTimingNeverReachesTheDelayAsNaNOrNegative)

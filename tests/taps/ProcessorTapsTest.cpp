@@ -63,19 +63,19 @@ TEST (ProcessorTaps, GlobalAutomationFromAnyThreadReachesEveryTap)
     HostedProcessor host (CS::stereo(), CS::stereo(), 48000.0, 512);
     setGlobal (*host, PT::HiPassLowPassEnabled, 0.0f);
 
-    // As a host's automation thread would.
+    struct Watcher : DelayLineList::Subscriber
+    {
+        bool volumeDelivered = false;
+        void onDelayLineUpdated (int, const DelayLine*) override {}
+        void onMainParameterUpdated (const MainParameter& p) override { volumeDelivered = p.getType() == PT::Volume; }
+    } watcher;
+    watcher.subscribe (host->getDelayLineList());
+    watcher.volumeDelivered = false;
+
+    // As a host's automation thread would: the change reaches the taps on the message thread.
     std::thread automation ([&] { setGlobalReal (*host, PT::Volume, -6.0f); });
     automation.join();
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&]
-    {
-        struct Reader : DelayLineList::Subscriber
-        {
-            bool allAtMinusSix = true;
-            void onDelayLineUpdated (int, const DelayLine* l) override { allAtMinusSix = allAtMinusSix && l->getRealValue (PT::Volume) == -6.0f; }
-        } reader;
-        reader.subscribe (host->getDelayLineList());
-        return reader.allAtMinusSix;
-    }));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return watcher.volumeDelivered; }));
 
     host.runSilence (5120);
     const auto out = host.run (impulse (2, 96512));
