@@ -1,5 +1,7 @@
 #include "DelayLine.h"
 
+#include <dsp/AddAndPeak.h>
+
 #include <juce/logging/Log.h>
 #include <plugin/ParameterTypes.h>
 #include <plugin/TypedParameter.h>
@@ -94,17 +96,9 @@ void DelayLine::MainAndGridParameter::resetOffset()
 
 //==============================================================================
 DelayLine::DelayLine (const juce::Array<juce::AudioProcessorParameter*>& mainParameters)
-    : id (++nextId),
-      delay (chain.get<delayIndex>()),
-      gain (chain.get<gainIndex>()),
-      highPass (chain.get<highPassIndex>()),
-      lowPass (chain.get<lowPassIndex>())
+    : id (++nextId)
 {
     createEntries (mainParameters);
-
-    gain.setGainLinear (1.0f);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
 
     for (auto& entry : parameters)
     {
@@ -256,7 +250,6 @@ float DelayLine::getOffset (flat::ParameterType kind) const
 void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration)
 {
     sampleRate = spec.sampleRate;
-    delay.setMaximumDelayInSamples (juce::roundToInt (spec.sampleRate * maximumDelayMilliseconds / 1000.0));
 
     const auto numInputs = configuration.input.size();
     const auto numOutputs = configuration.output.size();
@@ -266,8 +259,8 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     chainOutputBuffer.setSize (numInputs, maximumBlockSize);
     chainOutputBuffer.clear();
 
-    if (numInputs > 0)
-        chain.prepare (spec);
+    delay.prepare (spec, juce::roundToInt (spec.sampleRate * maximumDelayMilliseconds / 1000.0));
+    filters.prepare (spec);
 
     pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
     pitchOutputBuffer.clear();
@@ -345,14 +338,11 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     const auto filtersOn = hiPassLowPassEnabled.load();
     const auto pitchOn = pitchEnabled.load();
 
-    chain.setBypassed<gainIndex> (! gainOn);
-    chain.setBypassed<highPassIndex> (! filtersOn);
-    chain.setBypassed<lowPassIndex> (! filtersOn);
-
     delay.setDelay (static_cast<float> (computeDelayInSamples (bpm, timeSignature)));
-    gain.setGainLinear (decibelsToGain (volumeDb.load()));
-    highPass.setCutoffFrequency (limitCutOff (hiPassHz.load()));
-    lowPass.setCutoffFrequency (limitCutOff (lowPassHz.load()));
+    const auto gain = gainOn ? decibelsToGain (volumeDb.load()) : 1.0f;
+
+    if (filtersOn)
+        filters.setCutoffFrequencies (limitCutOff (hiPassHz.load()), limitCutOff (lowPassHz.load()));
 
     surroundPanner.setEnabled (panEnabled.load());
     surroundPanner.setPan (pan.load() / 100.0f);
@@ -366,7 +356,11 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     const auto n = static_cast<size_t> (numSamples);
     const juce::dsp::AudioBlock<const float> input (block.getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n));
     auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n);
-    chain.process (juce::dsp::ProcessContextNonReplacing<float> (input, chainOutput));
+    delay.process (input, chainOutput, gain);
+
+    // Switched off, the filters pass the signal and keep their state.
+    if (filtersOn)
+        filters.process (chainOutput);
 
     for (int ch = numInputs; ch < numChainChannels; ++ch)
         chainOutputBuffer.clear (ch, 0, numSamples);
@@ -387,23 +381,28 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     surroundPanner.process (sourceBlock, destination, n);
 
     renderedSamples = numSamples;
-
-    // Only this block's samples: the rest of the buffer still holds an older, longer block.
-    levelMeter.measure (pannerOutputBuffer, numSamples);
 }
 
 void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
 {
+    // The meter is fed here, in the same pass as the sum, and with only the samples the last
+    // process wrote: the rest of the buffer still holds an older, longer block.
     const auto n = juce::jmin (static_cast<int> (block.getNumSamples()), renderedSamples);
     const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), pannerOutputBuffer.getNumChannels());
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::add (block.getChannelPointer (static_cast<size_t> (ch)), pannerOutputBuffer.getReadPointer (ch), n);
+    for (int ch = 0; ch < pannerOutputBuffer.getNumChannels(); ++ch)
+    {
+        const auto* source = pannerOutputBuffer.getReadPointer (ch);
+        const auto peak = ch < numChannels ? addAndFindPeak (block.getChannelPointer (static_cast<size_t> (ch)), source, n)
+                                           : findPeak (source, renderedSamples);
+        levelMeter.push ({ ch, static_cast<double> (peak) });
+    }
 }
 
 void DelayLine::reset()
 {
-    chain.reset();
+    delay.reset();
+    filters.reset();
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
     surroundPanner.reset();

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 
 #include <PluginState_generated.h>
+#include <dsp/BlockDelayLine.h>
+#include <dsp/HighLowPassFilter.h>
 #include <dsp/LevelMeter.h>
 #include <dsp/PitchShifter.h>
 #include <juce/ChannelConfiguration.h>
@@ -71,6 +73,9 @@ public:
     void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration);
     void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     void addTo (juce::dsp::AudioBlock<float>& block);
+
+    /** A hint before process: fetches the delay memory the coming block reads and writes. */
+    void prefetch (int numSamples) const noexcept { delay.prefetch (numSamples); }
     void reset();
     int getLatencyInSamples() const noexcept;
 
@@ -87,19 +92,6 @@ public:
     static constexpr double maximumDelayMilliseconds = 10000.0;
 
 private:
-    using Chain = juce::dsp::ProcessorChain<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>,
-                                            juce::dsp::Gain<float>,
-                                            juce::dsp::StateVariableTPTFilter<float>,
-                                            juce::dsp::StateVariableTPTFilter<float>>;
-
-    enum ChainIndex
-    {
-        delayIndex,
-        gainIndex,
-        highPassIndex,
-        lowPassIndex
-    };
-
     MainAndGridParameter* findEntry (flat::ParameterType kind);
     const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
@@ -111,11 +103,9 @@ private:
     juce::AudioBuffer<float> pitchOutputBuffer;
     juce::AudioBuffer<float> chainOutputBuffer;
     juce::AudioBuffer<float> pannerOutputBuffer;
-    Chain chain;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& delay;
-    juce::dsp::Gain<float>& gain;
-    juce::dsp::StateVariableTPTFilter<float>& highPass;
-    juce::dsp::StateVariableTPTFilter<float>& lowPass;
+    // The chain: delay with the gain applied on its way out, then high-pass and low-pass.
+    BlockDelayLine delay;
+    HighLowPassFilter filters;
     PitchShifter pitchShifter;
     std::atomic<int> pitchLatency { 0 };
     kdsp::SurroundPanner surroundPanner;

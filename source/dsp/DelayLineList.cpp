@@ -252,6 +252,8 @@ void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::Cha
     prepared.configuration = configuration;
     ++prepared.generation;
 
+    wetBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), false, false, true);
+
     for (auto* tap : taps)
         tap->prepare (spec, configuration);
 
@@ -262,13 +264,44 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 {
     std::lock_guard lock (mutex);
 
-    for (auto* tap : taps)
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+
+    if (numChannels > static_cast<size_t> (wetBuffer.getNumChannels()) || numSamples > static_cast<size_t> (wetBuffer.getNumSamples()))
+    {
+        // Larger than prepared for: every tap renders first, since the block is also the output.
+        for (auto* tap : taps)
+            tap->process (block, bpm, timeSignature);
+
+        block.clear();
+
+        for (auto* tap : taps)
+            tap->addTo (block);
+
+        return;
+    }
+
+    // Every tap reads the unchanged input; the sum goes to the side and replaces it at the end.
+    auto wet = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+    wet.clear();
+
+    const auto numTaps = taps.size();
+
+    if (numTaps > 0)
+        taps.getUnchecked (0)->prefetch (static_cast<int> (numSamples));
+
+    for (int i = 0; i < numTaps; ++i)
+    {
+        // The next tap's delay memory arrives while this one renders.
+        if (i + 1 < numTaps)
+            taps.getUnchecked (i + 1)->prefetch (static_cast<int> (numSamples));
+
+        auto* tap = taps.getUnchecked (i);
         tap->process (block, bpm, timeSignature);
+        tap->addTo (wet);
+    }
 
-    block.clear();
-
-    for (auto* tap : taps)
-        tap->addTo (block);
+    block.copyFrom (wet);
 }
 
 void DelayLineList::reset()

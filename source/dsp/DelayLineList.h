@@ -101,6 +101,8 @@ private:
     // Guarded by the mutex: the layout the taps were last prepared with, and a count of
     // prepares so that a tap prepared outside the lock can tell whether it went stale.
     PreparedLayout prepared;
+    // The wet sum, built tap by tap while each tap's output is still in cache.
+    juce::AudioBuffer<float> wetBuffer;
     std::function<void (int)> latencyCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLineList)
