@@ -117,10 +117,16 @@ void BlockDelayLine::prefetch (int numSamples) const noexcept
     {
         const auto* ring = storage.data() + static_cast<size_t> (ch) * static_cast<size_t> (ringLength);
 
-        for (int i = 0; i <= numSamples; i += floatsPerLine)
+        for (auto start : { oldest, writePosition })
         {
-            _mm_prefetch (reinterpret_cast<const char*> (ring + (oldest + i) % ringLength), _MM_HINT_T0);
-            _mm_prefetch (reinterpret_cast<const char*> (ring + (writePosition + i) % ringLength), _MM_HINT_T0);
+            for (int i = 0; i <= numSamples + floatsPerLine; i += floatsPerLine)
+            {
+                auto index = start + i;
+                if (index >= ringLength)
+                    index -= ringLength;
+
+                _mm_prefetch (reinterpret_cast<const char*> (ring + index), _MM_HINT_T0);
+            }
         }
     }
 #else

@@ -22,33 +22,39 @@ inline float snapToZero (float v) noexcept
 
 void HighLowPassFilter::Coefficients::set (double rate, float cutoffHz) noexcept
 {
-    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
-    h = static_cast<float> (1.0 / (1.0 + twoR * g + g * g));
-    k = g + twoR;
-    gh = g * h;
-    g2h = g * gh;
+    // g and h as JUCE's state-variable filter computes them.
+    const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
+    const auto hd = 1.0 / (1.0 + twoR * g + g * g);
+    const auto gd = static_cast<double> (g);
+    const auto k = gd + twoR;
+
+    h = static_cast<float> (hd);
+    hk = static_cast<float> (hd * k);
+    c1 = static_cast<float> (1.0 - 2.0 * gd * hd * k);
+    a1 = static_cast<float> (2.0 * gd * hd);
+    g2h = static_cast<float> (gd * gd * hd);
+    m = -2.0f * g2h;
+    a2 = 2.0f * g2h;
+    e = static_cast<float> (2.0 * gd * (1.0 - gd * hd * k));
+    halfE = 0.5f * e;
 }
 
-// One filter step, arranged so that s1 and s2 each reach their next value through two or three
-// operations. With u = x - s2 - k s1 the filter's outputs are
-//   high-pass yHP = h u,  band-pass yBP = g h u + s1,  low-pass yLP = g yBP + s2 = g^2 h u + g s1 + s2,
-// and the states move to s1' = 2 yBP - s1 = s1 + 2 g h u and s2' = 2 yLP - s2 = s2 + 2 g^2 h u + 2 g s1.
 inline float HighLowPassFilter::highPassStep (const Coefficients& c, State& s, float x) noexcept
 {
-    const auto u = (x - s.s2) - c.k * s.s1;
-    const auto nextS2 = s.s2 + (2.0f * c.g2h * u + 2.0f * c.g * s.s1);
-    s.s1 = s.s1 + 2.0f * c.gh * u;
+    const auto d = x - s.s2;
+    const auto y = c.h * d - c.hk * s.s1;
+    const auto nextS2 = (s.s2 + c.m * s.s2) + (c.a2 * x + c.e * s.s1);
+    s.s1 = c.c1 * s.s1 + c.a1 * d;
     s.s2 = nextS2;
-    return c.h * u;
+    return y;
 }
 
 inline float HighLowPassFilter::lowPassStep (const Coefficients& c, State& s, float x) noexcept
 {
-    const auto u = (x - s.s2) - c.k * s.s1;
-    const auto gs1 = c.g * s.s1;
-    const auto y = c.g2h * u + (gs1 + s.s2);
-    const auto nextS2 = s.s2 + (2.0f * c.g2h * u + 2.0f * gs1);
-    s.s1 = s.s1 + 2.0f * c.gh * u;
+    const auto d = x - s.s2;
+    const auto y = (c.g2h * d + c.halfE * s.s1) + s.s2;
+    const auto nextS2 = (s.s2 + c.m * s.s2) + (c.a2 * x + c.e * s.s1);
+    s.s1 = c.c1 * s.s1 + c.a1 * d;
     s.s2 = nextS2;
     return y;
 }
@@ -162,10 +168,10 @@ void HighLowPassFilter::processLanes (float* const* channels, int numSamples, St
         ls2[c] = lp[c].s2;
     }
 
-    const auto hk = _mm_set1_ps (highPass.k), hh = _mm_set1_ps (highPass.h);
-    const auto hTwoGh = _mm_set1_ps (2.0f * highPass.gh), hTwoG2h = _mm_set1_ps (2.0f * highPass.g2h), hTwoG = _mm_set1_ps (2.0f * highPass.g);
-    const auto lk = _mm_set1_ps (lowPass.k), lg = _mm_set1_ps (lowPass.g), lg2h = _mm_set1_ps (lowPass.g2h);
-    const auto lTwoGh = _mm_set1_ps (2.0f * lowPass.gh), lTwoG2h = _mm_set1_ps (2.0f * lowPass.g2h);
+    const auto hc1 = _mm_set1_ps (highPass.c1), ha1 = _mm_set1_ps (highPass.a1), hm = _mm_set1_ps (highPass.m);
+    const auto ha2 = _mm_set1_ps (highPass.a2), he = _mm_set1_ps (highPass.e), hh = _mm_set1_ps (highPass.h), hhk = _mm_set1_ps (highPass.hk);
+    const auto lc1 = _mm_set1_ps (lowPass.c1), la1 = _mm_set1_ps (lowPass.a1), lm = _mm_set1_ps (lowPass.m);
+    const auto la2 = _mm_set1_ps (lowPass.a2), le = _mm_set1_ps (lowPass.e), lg2h = _mm_set1_ps (lowPass.g2h), lhalfE = _mm_set1_ps (lowPass.halfE);
 
     auto a1 = _mm_load_ps (hs1), a2 = _mm_load_ps (hs2), b1 = _mm_load_ps (ls1), b2 = _mm_load_ps (ls2);
 
@@ -174,18 +180,17 @@ void HighLowPassFilter::processLanes (float* const* channels, int numSamples, St
         const auto x = loadLanes<numChannels> (channels, i);
 
         // High-pass: see highPassStep.
-        const auto hu = _mm_sub_ps (_mm_sub_ps (x, a2), _mm_mul_ps (hk, a1));
-        const auto hy = _mm_mul_ps (hh, hu);
-        const auto nextA2 = _mm_add_ps (a2, _mm_add_ps (_mm_mul_ps (hTwoG2h, hu), _mm_mul_ps (hTwoG, a1)));
-        a1 = _mm_add_ps (a1, _mm_mul_ps (hTwoGh, hu));
+        const auto hd = _mm_sub_ps (x, a2);
+        const auto hy = _mm_sub_ps (_mm_mul_ps (hh, hd), _mm_mul_ps (hhk, a1));
+        const auto nextA2 = _mm_add_ps (_mm_add_ps (a2, _mm_mul_ps (hm, a2)), _mm_add_ps (_mm_mul_ps (ha2, x), _mm_mul_ps (he, a1)));
+        a1 = _mm_add_ps (_mm_mul_ps (hc1, a1), _mm_mul_ps (ha1, hd));
         a2 = nextA2;
 
         // Low-pass on the high-pass output: see lowPassStep.
-        const auto lu = _mm_sub_ps (_mm_sub_ps (hy, b2), _mm_mul_ps (lk, b1));
-        const auto gs1 = _mm_mul_ps (lg, b1);
-        const auto ly = _mm_add_ps (_mm_mul_ps (lg2h, lu), _mm_add_ps (gs1, b2));
-        const auto nextB2 = _mm_add_ps (b2, _mm_add_ps (_mm_mul_ps (lTwoG2h, lu), _mm_add_ps (gs1, gs1)));
-        b1 = _mm_add_ps (b1, _mm_mul_ps (lTwoGh, lu));
+        const auto ld = _mm_sub_ps (hy, b2);
+        const auto ly = _mm_add_ps (_mm_add_ps (_mm_mul_ps (lg2h, ld), _mm_mul_ps (lhalfE, b1)), b2);
+        const auto nextB2 = _mm_add_ps (_mm_add_ps (b2, _mm_mul_ps (lm, b2)), _mm_add_ps (_mm_mul_ps (la2, hy), _mm_mul_ps (le, b1)));
+        b1 = _mm_add_ps (_mm_mul_ps (lc1, b1), _mm_mul_ps (la1, ld));
         b2 = nextB2;
 
         storeLanes<numChannels> (channels, i, ly);

@@ -29,13 +29,17 @@ public:
     void reset() noexcept;
 
 private:
+    /** The filter's step written as s1' = c1 s1 + a1 (x - s2) and
+        s2' = (s2 + m s2) + (a2 x + e s1), with the outputs high-pass y = h (x - s2) - hk s1 and
+        low-pass y = g^2 h (x - s2) + e/2 s1 + s2. The small terms stay separate from s2 so that
+        low cut-offs keep their precision, and each state reaches its next value through three
+        operations. */
     struct Coefficients
     {
-        float k = 0.0f;   // g + 2R
-        float h = 0.0f;   // 1 / (1 + 2Rg + g^2)
-        float gh = 0.0f;  // g h
-        float g2h = 0.0f; // g^2 h
-        float g = 0.0f;
+        float c1 = 0.0f, a1 = 0.0f;
+        float m = 0.0f, a2 = 0.0f, e = 0.0f;
+        float h = 0.0f, hk = 0.0f;
+        float g2h = 0.0f, halfE = 0.0f;
 
         void set (double sampleRate, float cutoffHz) noexcept;
     };
