@@ -2,8 +2,10 @@
 
 #include <memory>
 
-/** Transposes audio by a factor with a fixed latency of exactly blockLength samples, so the
-    dry path and the other taps can be aligned by the host's latency compensation. */
+/** Transposes audio by a factor with a fixed latency of blockLength samples, so the dry path
+    and the other taps can be aligned by the host's latency compensation. Built on Rubber Band's
+    real-time R3 engine; a factor of exactly 1 bypasses it for a plain delay of the same length.
+    Factors are held to 0.5 ... 2 (±12 semitones); a non-finite factor counts as 1. */
 class PitchShifter
 {
 public:
@@ -14,7 +16,8 @@ public:
     PitchShifter& operator= (const PitchShifter&) = delete;
 
     /** Allocates everything (host/message thread). blockLength is the fixed latency in samples,
-        intervalSamples the analysis interval the tap computes; maximumBlockSize bounds process(). */
+        intervalSamples the analysis interval the tap computes (Rubber Band picks its own);
+        maximumBlockSize bounds process(). At most 64 channels are processed. */
     void configure (int numChannels, int blockLength, int intervalSamples, double sampleRate, int maximumBlockSize);
 
     /** Audio thread, never allocates. 2^(semitones/12). */
@@ -27,6 +30,9 @@ public:
     /** Clears all internal state; afterwards the latency is again exactly blockLength. */
     void reset();
 
+    /** The output's delay in samples: the configured block length, except at sample rates where
+        the stretcher's window does not fit in it (below 21.3 kHz, and 32.8 to 41.9 kHz), where it is
+        the smallest delay that does. */
     int getBlockLength() const noexcept;
     int getNumChannels() const noexcept;
 
