@@ -334,6 +334,8 @@ TEST (LevelMeterChannels, PrepareOnTheHostThreadWhileTheTimerDrains)
     std::atomic<bool> stop { false };
     std::atomic<int> rounds { 0 };
 
+    // The host switches layouts once per tick it has seen, so that the ticks keep finding new
+    // counts, and keeps measuring (with the usual audio-thread pace) in between.
     std::thread host ([&]
                       {
                           juce::AudioBuffer<float> narrow (2, 64), wide (6, 64);
@@ -344,23 +346,28 @@ TEST (LevelMeterChannels, PrepareOnTheHostThreadWhileTheTimerDrains)
                               juce::FloatVectorOperations::fill (wide.getWritePointer (c), -wideLevel, 64);
                           }
 
+                          auto isWide = false;
+                          auto lastDrain = -1;
+
                           while (! stop)
                           {
-                              const auto isWide = (rounds++ % 2) == 1;
-                              meter.prepareToPlay (isWide ? 6 : 2);
-
-                              for (int block = 0; block < 30; ++block)
+                              if (const auto drain = display.drainsSeen.load(); drain != lastDrain)
                               {
-                                  meter.measure (isWide ? wide : narrow);
-                                  std::this_thread::sleep_for (std::chrono::microseconds (100));
+                                  lastDrain = drain;
+                                  isWide = ! isWide;
+                                  meter.prepareToPlay (isWide ? 6 : 2);
+                                  ++rounds;
                               }
+
+                              meter.measure (isWide ? wide : narrow);
+                              std::this_thread::sleep_for (std::chrono::microseconds (200));
                           }
 
                           meter.prepareToPlay (6);
                           meter.measure (wide);
                       });
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return display.drains >= 10 && rounds > 20; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return display.drains >= 12 && rounds >= 10; }));
     stop = true;
     host.join();
 
@@ -369,5 +376,5 @@ TEST (LevelMeterChannels, PrepareOnTheHostThreadWhileTheTimerDrains)
     EXPECT_EQ (display.callsOffMessageThread, 0);
     EXPECT_EQ (display.messagesBeyondCount, 0);
     EXPECT_EQ (mismatches, 0);
-    EXPECT_GT (display.channelChanges.size(), 2u);
+    EXPECT_GE (display.channelChanges.size(), 6u);
 }

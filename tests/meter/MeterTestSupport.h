@@ -2,6 +2,7 @@
 
 #include <dsp/LevelMeter.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -38,6 +39,7 @@ public:
     void onLevelMessagesProcessed() override
     {
         ++drains;
+        ++drainsSeen;
 
         if (std::this_thread::get_id() != messageThread)
             ++callsOffMessageThread;
@@ -58,6 +60,7 @@ public:
     std::vector<LevelMessage> received;
     std::vector<int> channelChanges;
     int drains = 0;
+    std::atomic<int> drainsSeen { 0 }; // for other threads that pace themselves by the ticks
     int messagesBeyondCount = 0;
     int callsOffMessageThread = 0;
     const std::thread::id messageThread = std::this_thread::get_id();
