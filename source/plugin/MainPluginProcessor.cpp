@@ -158,8 +158,8 @@ void MainPluginProcessor::prepareLocked (double sampleRate, int maximumExpectedS
         || dryBuffer.getNumSamples() != static_cast<int> (processSpec.maximumBlockSize))
         dryBuffer.setSize (static_cast<int> (processSpec.numChannels), static_cast<int> (processSpec.maximumBlockSize), false, false, false);
 
-    dryDelay.prepare (processSpec);
-    dryDelay.setMaximumDelayInSamples (static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0));
+    // 200 ms covers the largest latency the taps report, the pitch shifter's 100 ms block.
+    dryDelay.prepare (processSpec, static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0));
 
     // The mixer starts its gain ramps from its current mix: give it ours first, or every
     // prepare fades the dry path in from silence.
@@ -283,18 +283,14 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (in == 1 && out == 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
+    // The dry path is delayed by the reported latency, block-wise so that the read and write
+    // positions run on from block to block as a sample-by-sample delay's would.
     dryDelay.setDelay (static_cast<float> (latencySamples.load()));
-
-    for (int ch = 0; ch < dryBuffer.getNumChannels(); ++ch)
     {
-        const auto* src = buffer.getReadPointer (ch);
-        auto* dst = dryBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dryDelay.pushSample (ch, src[i]);
-            dst[i] = dryDelay.popSample (ch);
-        }
+        const auto numDryChannels = static_cast<size_t> (dryBuffer.getNumChannels());
+        const juce::dsp::AudioBlock<const float> dryInput (buffer.getArrayOfReadPointers(), numDryChannels, static_cast<size_t> (numSamples));
+        auto dryOutput = juce::dsp::AudioBlock<float> (dryBuffer).getSubBlock (0, static_cast<size_t> (numSamples));
+        dryDelay.process (dryInput, dryOutput, 1.0f);
     }
 
     dryWetMixer.setWetMixProportion (dryWetProportion.load());
@@ -313,16 +309,8 @@ void MainPluginProcessor::delayDryPathInPlace (juce::AudioBuffer<float>& buffer,
 {
     dryDelay.setDelay (static_cast<float> (latencySamples.load()));
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            dryDelay.pushSample (ch, data[i]);
-            data[i] = dryDelay.popSample (ch);
-        }
-    }
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (buffer.getNumSamples()));
+    dryDelay.process (block, block, 1.0f);
 }
 
 void MainPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

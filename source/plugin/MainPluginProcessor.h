@@ -5,6 +5,7 @@
 #include "PluginContext.h"
 #include "ViewSettings.h"
 
+#include <dsp/BlockDelayLine.h>
 #include <dsp/DelayLineList.h>
 #include <dsp/LevelMeter.h>
 #include <juce/StartupOptions.h>
@@ -97,7 +98,7 @@ private:
     ViewSettings viewSettings;
     std::atomic<bool> needsDefaultState { true };
     std::atomic<float> dryWetProportion { 0.0f };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { 0 };
+    BlockDelayLine dryDelay;
     juce::dsp::DryWetMixer<float> dryWetMixer { 0 };
     MainParameter* dryWetParameter = nullptr;
     std::atomic<double> audioHostBpm { 0.0 };

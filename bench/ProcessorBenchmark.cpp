@@ -1,0 +1,174 @@
+// The whole processor as a host drives it: 48 kHz, 512-sample blocks, the default state with the
+// taps replaced by the case's number of taps spread over four bars, pitch off or +7 semitones.
+//
+// Counters:
+//   realtime      seconds of audio rendered per second of CPU time;
+//   MiB_per_tap   heap that one prepared tap holds (delay memory, buffers, pitch shifter, panner).
+
+#include <plugin/MainParameter.h>
+#include <plugin/MainPluginProcessor.h>
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+using CS = juce::AudioChannelSet;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Layout
+{
+    const char* name;
+    CS (*in)();
+    CS (*out)();
+};
+
+const Layout layouts[] {
+    { "stereo>stereo", &CS::stereo, &CS::stereo },
+    { "mono>5.1", &CS::mono, &CS::create5point1 },
+    { "stereo>7.1.4", &CS::stereo, &CS::create7point1point4 },
+    { "7.1.4>7.1.4", &CS::create7point1point4, &CS::create7point1point4 },
+};
+
+void ensureMessageThread()
+{
+    // The benchmark's main thread becomes JUCE's message thread, as the host's UI thread would.
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static const auto quiet = [] { spdlog::set_level (spdlog::level::warn); return true; }();
+    juce::ignoreUnused (quiet);
+}
+
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void pumpUntil (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 400 && ! condition(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* main = dynamic_cast<MainParameter*> (p); main != nullptr && main->getType() == kind)
+            main->setValueNotifyingHost (main->convertTo0to1 (realValue));
+}
+
+void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, bool pitch)
+{
+    ensureMessageThread();
+
+    auto processor = std::make_unique<MainPluginProcessor>();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout.in());
+    buses.outputBuses.add (layout.out());
+
+    if (! processor->setBusesLayout (buses))
+    {
+        state.SkipWithError ("layout refused");
+        return;
+    }
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    auto& list = processor->getDelayLineList();
+    pumpUntil ([&] { return list.getNumDelayLines() == 4; });
+    list.removeAllDelayLines();
+
+    const auto heapBefore = heapInUse();
+
+    for (int i = 0; i < numTaps; ++i)
+        list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
+
+    const auto heapAfter = heapInUse();
+
+    if (pitch)
+    {
+        setGlobal (*processor, flat::ParameterType::Pitch, 7.0f);
+        setGlobal (*processor, flat::ParameterType::PitchEnabled, 1.0f);
+    }
+
+    pumpUntil ([&] { return processor->getReportedLatencySamples() == (pitch ? 4800 : 0); });
+
+    const auto numChannels = std::max (layout.in().size(), layout.out().size());
+    const auto numInputs = layout.in().size();
+
+    // A second of noise at about -12 dB, fed in turn so the taps always have signal.
+    juce::AudioBuffer<float> noise (numInputs, static_cast<int> (sampleRate));
+    std::minstd_rand random (7);
+    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
+    for (int ch = 0; ch < numInputs; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, uniform (random));
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    const auto renderBlock = [&]
+    {
+        for (int ch = 0; ch < numInputs; ++ch)
+            buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
+
+        position = (position + blockSize) % (noise.getNumSamples() - blockSize);
+        processor->processBlock (buffer, midi);
+    };
+
+    // Past the longest delay's first echo and the shifter's start-up.
+    for (int i = 0; i < 20; ++i)
+        renderBlock();
+
+    for (auto _ : state)
+    {
+        renderBlock();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+    state.counters["MiB_per_tap"] = static_cast<double> (heapAfter - heapBefore) / numTaps / (1024.0 * 1024.0);
+
+    processor.reset();
+}
+
+// Pitch shifting costs per input channel and tap; the heaviest pitch cases would take minutes
+// per run, so pitch is measured where it is a realistic load.
+bool worthMeasuring (const Layout& layout, int numTaps, bool pitch)
+{
+    if (! pitch)
+        return true;
+
+    return numTaps * layout.in().size() <= 32;
+}
+
+const bool registered = []
+{
+    for (const auto& layout : layouts)
+        for (const auto numTaps : { 1, 4, 16, 64 })
+            for (const auto pitch : { false, true })
+                if (worthMeasuring (layout, numTaps, pitch))
+                {
+                    const auto name = std::string ("Processor/") + layout.name + "/taps:" + std::to_string (numTaps)
+                                    + (pitch ? "/pitch:+7" : "/pitch:off");
+
+                    benchmark::RegisterBenchmark (name.c_str(), [&layout, numTaps, pitch] (benchmark::State& state)
+                    {
+                        processorBenchmark (state, layout, numTaps, pitch);
+                    })->Unit (benchmark::kMicrosecond);
+                }
+
+    return true;
+}();
+} // namespace

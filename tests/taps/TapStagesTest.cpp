@@ -1,0 +1,140 @@
+#include <dsp/AddAndPeak.h>
+#include <dsp/BlockDelayLine.h>
+#include <dsp/HighLowPassFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+juce::AudioBuffer<float> noise (int numChannels, int numSamples, unsigned seed)
+{
+    std::minstd_rand random (seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (ch, i, uniform (random));
+
+    return b;
+}
+} // namespace
+
+// The block delay must give exactly what JUCE's linear-interpolating delay gives sample by
+// sample, across ring wraps, changing delays and blocks of every length.
+TEST (TapStages, BlockDelayMatchesJuceDelayLineExactly)
+{
+    constexpr int maximumDelay = 700;
+    constexpr int maximumBlock = 256;
+    const juce::dsp::ProcessSpec spec { 48000.0, maximumBlock, 2 };
+
+    BlockDelayLine block;
+    block.prepare (spec, maximumDelay);
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference (maximumDelay);
+    reference.prepare (spec);
+
+    const auto input = noise (2, 20000, 1);
+    juce::AudioBuffer<float> output (2, maximumBlock);
+    std::minstd_rand random (2);
+    std::uniform_int_distribution<int> lengths (1, maximumBlock);
+    std::uniform_real_distribution<float> delays (0.0f, maximumDelay + 50.0f);
+
+    for (int pos = 0; pos + maximumBlock <= input.getNumSamples();)
+    {
+        const auto n = lengths (random);
+        const auto delay = delays (random);
+        block.setDelay (delay);
+        reference.setDelay (juce::jlimit (0.0f, static_cast<float> (maximumDelay), delay));
+
+        juce::dsp::AudioBlock<const float> in (input.getArrayOfReadPointers(), 2, static_cast<size_t> (pos), static_cast<size_t> (n));
+        juce::dsp::AudioBlock<float> out (output.getArrayOfWritePointers(), 2, static_cast<size_t> (n));
+        block.process (in, out, 1.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                reference.pushSample (ch, input.getSample (ch, pos + i));
+                const auto expected = reference.popSample (ch);
+                ASSERT_EQ (output.getSample (ch, i), expected) << "channel " << ch << " sample " << pos + i << " delay " << delay;
+            }
+        }
+
+        pos += n;
+    }
+}
+
+// The fused filters keep the response of JUCE's two state-variable filters in series.
+TEST (TapStages, HighLowPassMatchesJuceStateVariableFilters)
+{
+    struct Case
+    {
+        double rate;
+        float highPass, lowPass;
+    };
+
+    const Case cases[] { { 48000.0, 20.0f, 20000.0f }, { 48000.0, 1000.0f, 2000.0f }, { 44100.0, 150.0f, 5000.0f }, { 96000.0, 20.0f, 20000.0f } };
+
+    for (const auto& c : cases)
+    {
+        for (int numChannels = 1; numChannels <= 6; ++numChannels)
+        {
+            SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.highPass) + "/" + juce::String (c.lowPass) + ", "
+                          + juce::String (numChannels) + " channels");
+
+            const juce::dsp::ProcessSpec spec { c.rate, 512, static_cast<juce::uint32> (numChannels) };
+            HighLowPassFilter filter;
+            filter.prepare (spec);
+            filter.setCutoffFrequencies (c.highPass, c.lowPass);
+
+            juce::dsp::StateVariableTPTFilter<float> hp, lp;
+            hp.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+            lp.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+            hp.prepare (spec);
+            lp.prepare (spec);
+            hp.setCutoffFrequency (c.highPass);
+            lp.setCutoffFrequency (c.lowPass);
+
+            auto ours = noise (numChannels, 512 * 94, 3);
+            auto theirs = ours;
+
+            for (int pos = 0; pos < ours.getNumSamples(); pos += 512)
+            {
+                juce::dsp::AudioBlock<float> a (ours.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (pos), 512);
+                juce::dsp::AudioBlock<float> b (theirs.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (pos), 512);
+                filter.process (a);
+                hp.process (juce::dsp::ProcessContextReplacing<float> (b));
+                lp.process (juce::dsp::ProcessContextReplacing<float> (b));
+            }
+
+            float worst = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < ours.getNumSamples(); ++i)
+                    worst = std::max (worst, std::abs (ours.getSample (ch, i) - theirs.getSample (ch, i)));
+
+            EXPECT_LT (worst, 1.0e-5f);
+            EXPECT_GT (theirs.getMagnitude (0, ours.getNumSamples()), 0.01f);
+        }
+    }
+}
+
+TEST (TapStages, AddAndFindPeakAddsAndMeasuresEveryLength)
+{
+    for (int n = 0; n <= 37; ++n)
+    {
+        std::vector<float> source (static_cast<size_t> (n)), destination (static_cast<size_t> (n), 1.0f);
+
+        for (int i = 0; i < n; ++i)
+            source[static_cast<size_t> (i)] = (i % 2 == 0 ? -0.01f : 0.01f) * static_cast<float> (i);
+
+        const auto expectedPeak = n > 0 ? 0.01f * static_cast<float> (n - 1) : 0.0f;
+        EXPECT_FLOAT_EQ (addAndFindPeak (destination.data(), source.data(), n), expectedPeak) << n;
+        EXPECT_FLOAT_EQ (findPeak (source.data(), n), expectedPeak) << n;
+
+        for (int i = 0; i < n; ++i)
+            EXPECT_FLOAT_EQ (destination[static_cast<size_t> (i)], 1.0f + source[static_cast<size_t> (i)]);
+    }
+}
