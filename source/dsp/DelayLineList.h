@@ -24,6 +24,9 @@ public:
 
     void notifyUpdatedMainParameter (const MainParameter& parameter);
 
+    std::unique_ptr<flat::DelayLineListT> toFlat();
+    bool fromFlat (const flat::DelayLineListT* list);
+
     void prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
     void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     void reset();
@@ -32,4 +35,5 @@ private:
     PluginContext& context;
     std::recursive_mutex mutex;
     std::function<void (int)> latencyCallback;
+    flat::DelayLineListT taps;
 };
