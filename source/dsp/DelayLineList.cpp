@@ -1,53 +1,319 @@
 #include "DelayLineList.h"
 
-DelayLineList::DelayLineList (PluginContext& contextIn) : context (contextIn) {}
+#include <plugin/MainParameter.h>
+#include <plugin/PluginContext.h>
+
+//==============================================================================
+DelayLineList::Subscriber::~Subscriber()
+{
+    subscription.unsubscribe();
+}
+
+void DelayLineList::Subscriber::subscribe (DelayLineList& list)
+{
+    subscription.unsubscribe();
+    subscription = list.subscribers.add (this);
+
+    // By index: a subscriber may change the list from inside its callback.
+    for (int i = 0; i < list.taps.size(); ++i)
+        if (auto* tap = list.taps[i])
+            onDelayLineUpdated (tap->getId(), tap);
+
+    for (auto* parameter : list.context->getParameters())
+        if (auto* main = dynamic_cast<const MainParameter*> (parameter))
+            onMainParameterUpdated (*main);
+}
+
+//==============================================================================
+DelayLineList::DelayLineList (PluginContext& contextIn) : context (&contextIn) {}
+
+DelayLineList::~DelayLineList() = default;
 
 void DelayLineList::setLatencyCallback (std::function<void (int)> callback)
 {
     latencyCallback = std::move (callback);
 }
 
+void DelayLineList::notifyUpdated (int id, const DelayLine* line)
+{
+    subscribers.call ([id, line] (Subscriber& s) { s.onDelayLineUpdated (id, line); });
+}
+
+void DelayLineList::updateLatency()
+{
+    if (! latencyCallback)
+        return;
+
+    int latency = 0;
+
+    for (auto* tap : taps)
+        latency = juce::jmax (latency, tap->getLatencyInSamples());
+
+    latencyCallback (latency);
+}
+
+//==============================================================================
+void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
+{
+    if (line == nullptr)
+        return;
+
+    // The tap's ten seconds of delay memory and its pitch shifter are allocated outside the
+    // lock, so the audio thread only ever waits for the append. Should a prepare of the list
+    // slip in meanwhile, the tap is prepared again for the layout now in force.
+    for (;;)
+    {
+        PreparedLayout layout;
+
+        {
+            std::lock_guard lock (mutex);
+            layout = prepared;
+        }
+
+        if (layout.isPrepared())
+            line->prepare (layout.spec, layout.configuration);
+
+        std::lock_guard lock (mutex);
+
+        if (layout.generation != prepared.generation)
+            continue;
+
+        const auto* tap = taps.add (line.release());
+        notifyUpdated (tap->getId(), tap);
+
+        if (taps.size() == 1)
+            updateLatency();
+
+        return;
+    }
+}
+
 void DelayLineList::addDelayLineAtPosition (double bars)
 {
-    std::lock_guard lock (mutex);
-    auto line = std::make_unique<flat::DelayLineT>();
-    line->position = bars;
-    taps.delayLines.push_back (std::move (line));
+    addDelayLine (std::make_unique<DelayLine> (context->getParameters(), bars));
+}
+
+void DelayLineList::addDelayLineAtPosition (double bars, flat::ParameterType kind, float normalisedValue)
+{
+    auto line = std::make_unique<DelayLine> (context->getParameters(), bars);
+    line->setNormalisedValue (kind, normalisedValue);
+    addDelayLine (std::move (line));
+}
+
+int DelayLineList::duplicateDelayLine (int id)
+{
+    // Only the message thread changes the array, so the source stays put without the lock; the
+    // copy is built and prepared before the lock is taken to append it.
+    const auto* source = findDelayLine (id);
+
+    if (source == nullptr)
+        return -1;
+
+    auto copy = std::make_unique<DelayLine> (context->getParameters());
+    copy->fromFlat (source->toFlat());
+
+    const auto copyId = copy->getId();
+    addDelayLine (std::move (copy));
+    return copyId;
+}
+
+bool DelayLineList::removeDelayLine (int id)
+{
+    std::unique_ptr<DelayLine> removed;
+
+    {
+        std::lock_guard lock (mutex);
+
+        int index = -1;
+
+        for (int i = 0; i < taps.size(); ++i)
+        {
+            if (taps.getUnchecked (i)->getId() == id)
+            {
+                index = i;
+                break;
+            }
+        }
+
+        if (index < 0)
+            return false;
+
+        removed.reset (taps.removeAndReturn (index));
+        notifyUpdated (id, nullptr);
+    }
+
+    // Freed after the audio thread may run again: it no longer sees the tap.
+    return true;
 }
 
 void DelayLineList::removeAllDelayLines()
 {
-    std::lock_guard lock (mutex);
-    taps.delayLines.clear();
+    juce::OwnedArray<DelayLine> removed;
+
+    {
+        std::lock_guard lock (mutex);
+
+        for (int i = 0; i < taps.size(); ++i)
+            if (auto* tap = taps[i])
+                notifyUpdated (tap->getId(), nullptr);
+
+        removed.swapWith (taps);
+    }
 }
 
-std::unique_ptr<flat::DelayLineListT> DelayLineList::toFlat()
+DelayLine* DelayLineList::findDelayLine (int id) const
 {
-    std::lock_guard lock (mutex);
-    return std::make_unique<flat::DelayLineListT> (taps);
+    for (auto* tap : taps)
+        if (tap->getId() == id)
+            return tap;
+
+    return nullptr;
 }
 
-bool DelayLineList::fromFlat (const flat::DelayLineListT* list)
+//==============================================================================
+void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind, float normalisedValue)
 {
-    if (list == nullptr)
-        return false;
-
-    std::lock_guard lock (mutex);
-    taps = *list;
-    return true;
+    if (auto* tap = findDelayLine (id))
+    {
+        tap->setPosition (bars);
+        tap->setNormalisedValue (kind, normalisedValue);
+        notifyUpdated (id, tap);
+    }
 }
 
-void DelayLineList::notifyUpdatedMainParameter (const MainParameter&) {}
+void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind1, float value1, flat::ParameterType kind2, float value2)
+{
+    if (auto* tap = findDelayLine (id))
+    {
+        tap->setPosition (bars);
+        tap->setNormalisedValue (kind1, value1);
+        tap->setNormalisedValue (kind2, value2);
+        notifyUpdated (id, tap);
+    }
+}
 
-void DelayLineList::prepare (const juce::dsp::ProcessSpec&, const kdsp::ChannelConfiguration&) {}
+void DelayLineList::setPosition (int id, double bars, bool notify)
+{
+    if (auto* tap = findDelayLine (id))
+    {
+        tap->setPosition (bars);
 
-void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double, const juce::AudioPlayHead::TimeSignature&)
+        if (notify)
+            notifyUpdated (id, tap);
+    }
+}
+
+void DelayLineList::setTextValue (int id, flat::ParameterType kind, const juce::String& text, bool notify)
+{
+    if (auto* tap = findDelayLine (id))
+    {
+        tap->setValueFromText (kind, text);
+
+        if (notify)
+            notifyUpdated (id, tap);
+    }
+}
+
+void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
+{
+    if (auto* tap = findDelayLine (id))
+    {
+        tap->resetParameter (kind);
+        notifyUpdated (id, tap);
+    }
+}
+
+void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 {
     std::lock_guard lock (mutex);
+
+    for (int i = 0; i < taps.size(); ++i)
+    {
+        if (auto* tap = taps[i])
+        {
+            tap->mainParameterChanged (parameter);
+            notifyUpdated (tap->getId(), tap);
+        }
+    }
+
+    subscribers.call ([&parameter] (Subscriber& s) { s.onMainParameterUpdated (parameter); });
+
+    if (parameter.getType() == flat::ParameterType::PitchEnabled)
+        updateLatency();
+}
+
+//==============================================================================
+void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration)
+{
+    // Locked: the message thread may be appending a tap, and the bypass path resetting them.
+    std::lock_guard lock (mutex);
+
+    prepared.spec = spec;
+    prepared.configuration = configuration;
+    ++prepared.generation;
+
+    for (auto* tap : taps)
+        tap->prepare (spec, configuration);
+
+    updateLatency();
+}
+
+void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature)
+{
+    std::lock_guard lock (mutex);
+
+    for (auto* tap : taps)
+        tap->process (block, bpm, timeSignature);
+
     block.clear();
+
+    for (auto* tap : taps)
+        tap->addTo (block);
 }
 
 void DelayLineList::reset()
 {
     std::lock_guard lock (mutex);
+
+    for (auto* tap : taps)
+        tap->reset();
+}
+
+//==============================================================================
+std::unique_ptr<flat::DelayLineListT> DelayLineList::toFlat()
+{
+    std::lock_guard lock (mutex);
+
+    auto state = std::make_unique<flat::DelayLineListT>();
+
+    for (auto* tap : taps)
+        state->delayLines.push_back (tap->toFlat());
+
+    return state;
+}
+
+bool DelayLineList::fromFlat (const flat::DelayLineListT* state)
+{
+    if (state == nullptr)
+        return false;
+
+    removeAllDelayLines();
+
+    for (const auto& record : state->delayLines)
+    {
+        auto tap = std::make_unique<DelayLine> (context->getParameters());
+
+        if (tap->fromFlat (record))
+            addDelayLine (std::move (tap));
+    }
+
+    return true;
+}
+
+sbkt::Subscription DelayLineList::subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber)
+{
+    if (auto* tap = findDelayLine (id))
+        return tap->subscribeToLevelMeter (subscriber);
+
+    return {};
 }

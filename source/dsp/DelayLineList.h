@@ -3,37 +3,105 @@
 #include <JuceHeader.h>
 
 #include <PluginState_generated.h>
+#include <dsp/DelayLine.h>
+#include <dsp/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
+#include <juce/subscribers/SubscriberList.h>
+#include <juce/subscribers/Subscription.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class PluginContext;
 class MainParameter;
 
-/** The set of taps. */
+/**
+    The taps of one plug-in instance, in insertion order.
+
+    The audio thread renders them under a recursive mutex. Only the message thread changes the
+    array, so message-thread readers search it without the lock; edits of a tap's position and
+    offsets touch only its atomics and message-thread floats and take no lock either.
+
+    Notifications are synchronous on the calling thread. Those of locking operations run with
+    the mutex held, so a subscriber may call back into the list.
+*/
 class DelayLineList
 {
 public:
+    class Subscriber
+    {
+    public:
+        virtual ~Subscriber();
+
+        /** A non-null line: the tap was added or changed. Null: the tap is gone. */
+        virtual void onDelayLineUpdated (int id, const DelayLine* line) = 0;
+        virtual void onMainParameterUpdated (const MainParameter&) {}
+
+        /** Leaves any previous list, joins this one and replays every tap, then every global parameter. */
+        void subscribe (DelayLineList& list);
+
+    private:
+        sbkt::Subscription subscription;
+    };
+
     explicit DelayLineList (PluginContext& context);
+    ~DelayLineList();
 
     void setLatencyCallback (std::function<void (int)> callback);
 
+    //==============================================================================
+    void addDelayLine (std::unique_ptr<DelayLine>&& line);
     void addDelayLineAtPosition (double bars);
+    void addDelayLineAtPosition (double bars, flat::ParameterType kind, float normalisedValue);
+    int duplicateDelayLine (int id);
+    bool removeDelayLine (int id);
     void removeAllDelayLines();
+    DelayLine* findDelayLine (int id) const;
+    int getNumDelayLines() const noexcept { return taps.size(); }
+
+    //==============================================================================
+    void setPosition (int id, double bars, flat::ParameterType kind, float normalisedValue);
+    void setPosition (int id, double bars, flat::ParameterType kind1, float value1, flat::ParameterType kind2, float value2);
+    void setPosition (int id, double bars, bool notify);
+    void setTextValue (int id, flat::ParameterType kind, const juce::String& text, bool notify);
+    void resetDelayLineParameter (int id, flat::ParameterType kind);
 
     void notifyUpdatedMainParameter (const MainParameter& parameter);
 
-    std::unique_ptr<flat::DelayLineListT> toFlat();
-    bool fromFlat (const flat::DelayLineListT* list);
-
+    //==============================================================================
     void prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
     void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     void reset();
 
+    //==============================================================================
+    std::unique_ptr<flat::DelayLineListT> toFlat();
+    bool fromFlat (const flat::DelayLineListT* state);
+
+    sbkt::Subscription subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber);
+
 private:
-    PluginContext& context;
+    struct PreparedLayout
+    {
+        juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+        kdsp::ChannelConfiguration configuration;
+        std::uint64_t generation = 0;
+
+        bool isPrepared() const noexcept { return spec.sampleRate > 0.0 && spec.maximumBlockSize != 0 && spec.numChannels != 0; }
+    };
+
+    void notifyUpdated (int id, const DelayLine* line);
+    void updateLatency();
+
+    PluginContext* context;
     std::recursive_mutex mutex;
+    juce::OwnedArray<DelayLine> taps;
+    sbkt::SubscriberList<Subscriber> subscribers;
+    // Guarded by the mutex: the layout the taps were last prepared with, and a count of
+    // prepares so that a tap prepared outside the lock can tell whether it went stale.
+    PreparedLayout prepared;
     std::function<void (int)> latencyCallback;
-    flat::DelayLineListT taps;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLineList)
 };

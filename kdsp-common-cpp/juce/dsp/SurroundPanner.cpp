@@ -1,0 +1,89 @@
+#include <juce/dsp/SurroundPanner.h>
+#include <juce/dsp/SurroundPannerFactory.h>
+
+namespace kdsp
+{
+SurroundPanner::SurroundPanner() = default;
+SurroundPanner::~SurroundPanner() = default;
+
+bool SurroundPanner::prepare (juce::dsp::ProcessSpec spec, const ChannelConfiguration& configuration)
+{
+    impl = SurroundPannerFactory::create (configuration);
+
+    if (impl == nullptr)
+        return false;
+
+    impl->prepare (spec);
+    return true;
+}
+
+void SurroundPanner::process (const juce::dsp::AudioBlock<float>& input,
+                              juce::dsp::AudioBlock<float>& output,
+                              size_t numSamples)
+{
+    if (enabled && impl != nullptr)
+    {
+        impl->process (input, output, numSamples);
+        return;
+    }
+
+    output.clear();
+
+    if (enabled)
+        return;
+
+    const auto length = std::min (input.getNumSamples(), output.getNumSamples());
+    const auto channels = std::min (input.getNumChannels(), output.getNumChannels());
+
+    for (size_t channel = 0; channel < channels; ++channel)
+        output.getSingleChannelBlock (channel).getSubBlock (0, length)
+            .copyFrom (input.getSingleChannelBlock (channel).getSubBlock (0, length));
+}
+
+void SurroundPanner::setPan (float pan)
+{
+    if (impl != nullptr)
+        impl->setPan (pan);
+}
+
+void SurroundPanner::setFrontRear (float frontRear)
+{
+    if (impl != nullptr)
+        impl->setFrontRear (frontRear);
+}
+
+void SurroundPanner::setTopBottom (float topBottom)
+{
+    if (impl != nullptr)
+        impl->setTopBottom (topBottom);
+}
+
+void SurroundPanner::setCenter (float center)
+{
+    if (impl != nullptr)
+        impl->setCenter (center);
+}
+
+void SurroundPanner::setLfe (float gain)
+{
+    if (impl != nullptr)
+        impl->setLfe (gain);
+}
+
+void SurroundPanner::setRule (juce::dsp::PannerRule rule)
+{
+    if (impl != nullptr)
+        impl->setRule (rule);
+}
+
+void SurroundPanner::reset()
+{
+    if (impl != nullptr)
+        impl->reset();
+}
+
+void SurroundPanner::setEnabled (bool shouldBeEnabled)
+{
+    enabled = shouldBeEnabled;
+}
+} // namespace kdsp

@@ -1,0 +1,484 @@
+#include "DelayLine.h"
+
+#include <juce/logging/Log.h>
+#include <plugin/ParameterTypes.h>
+#include <plugin/TypedParameter.h>
+
+#include <cmath>
+
+namespace
+{
+using TimeSignature = juce::AudioPlayHead::TimeSignature;
+
+// Shared by every instance of the module, so ids stay unique across plug-in instances.
+std::atomic<int> nextId { 0 };
+
+constexpr flat::ParameterType tapKinds[] {
+    flat::ParameterType::Volume,
+    flat::ParameterType::Center,
+    flat::ParameterType::LFE,
+    flat::ParameterType::VolumeEnabled,
+    flat::ParameterType::Pan,
+    flat::ParameterType::FrontRear,
+    flat::ParameterType::TopBottom,
+    flat::ParameterType::PanEnabled,
+    flat::ParameterType::HiPass,
+    flat::ParameterType::LowPass,
+    flat::ParameterType::HiPassLowPassEnabled,
+    flat::ParameterType::Pitch,
+    flat::ParameterType::PitchEnabled,
+};
+
+TypedParameter* findMainParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters, flat::ParameterType kind)
+{
+    for (auto* p : parameters)
+        if (auto* typed = dynamic_cast<TypedParameter*> (p); typed != nullptr && typed->getType() == kind)
+            return typed;
+
+    return nullptr;
+}
+
+float decibelsToGain (float db)
+{
+    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+TimeSignature usableTimeSignature (const TimeSignature& ts)
+{
+    return ts.numerator > 0 && ts.denominator > 0 ? ts : TimeSignature {};
+}
+} // namespace
+
+//==============================================================================
+float DelayLine::MainAndGridParameter::getRealValue() const
+{
+    if (main == nullptr)
+        return 0.0f;
+
+    return main->convertFrom0to1 (main->getValue() + offset);
+}
+
+void DelayLine::MainAndGridParameter::notify() const
+{
+    if (main == nullptr)
+        return;
+
+    onChange (*this);
+}
+
+void DelayLine::MainAndGridParameter::resetOffset()
+{
+    if (main == nullptr)
+        return;
+
+    switch (type)
+    {
+        // A new tap has no centre or LFE share, whatever the global knobs say.
+        case flat::ParameterType::Center:
+        case flat::ParameterType::LFE:
+            offset = -0.5f;
+            break;
+
+        case flat::ParameterType::HiPass:
+        case flat::ParameterType::LowPass:
+            offset = 0.0f;
+            break;
+
+        default:
+            offset = 2.0f * main->getDefaultValue() - 1.0f;
+            break;
+    }
+
+    notify();
+}
+
+//==============================================================================
+DelayLine::DelayLine (const juce::Array<juce::AudioProcessorParameter*>& mainParameters)
+    : id (++nextId),
+      delay (chain.get<delayIndex>()),
+      gain (chain.get<gainIndex>()),
+      highPass (chain.get<highPassIndex>()),
+      lowPass (chain.get<lowPassIndex>())
+{
+    createEntries (mainParameters);
+
+    gain.setGainLinear (1.0f);
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+
+    for (auto& entry : parameters)
+    {
+        entry.resetOffset();
+        entry.notify();
+    }
+}
+
+DelayLine::DelayLine (const juce::Array<juce::AudioProcessorParameter*>& mainParameters, double positionInBars)
+    : DelayLine (mainParameters)
+{
+    setPosition (positionInBars);
+}
+
+DelayLine::~DelayLine() = default;
+
+void DelayLine::createEntries (const juce::Array<juce::AudioProcessorParameter*>& mainParameters)
+{
+    const auto storeReal = [] (std::atomic<float>& target)
+    {
+        return [&target] (const MainAndGridParameter& e) { target = e.getRealValue(); };
+    };
+
+    const auto storeSwitch = [] (std::atomic<bool>& target)
+    {
+        return [&target] (const MainAndGridParameter& e) { target = e.main->getBoolValue(); };
+    };
+
+    parameters.reserve (std::size (tapKinds));
+
+    for (const auto kind : tapKinds)
+    {
+        MainAndGridParameter entry;
+        entry.main = findMainParameter (mainParameters, kind);
+        entry.type = kind;
+        entry.inverted = entry.main != nullptr && entry.main->isInverted();
+
+        switch (kind)
+        {
+            case flat::ParameterType::Volume:               entry.onChange = storeReal (volumeDb); break;
+            case flat::ParameterType::Center:               entry.onChange = storeReal (center); break;
+            case flat::ParameterType::LFE:                  entry.onChange = storeReal (lfeDb); break;
+            case flat::ParameterType::VolumeEnabled:        entry.onChange = storeSwitch (volumeEnabled); break;
+            case flat::ParameterType::Pan:                  entry.onChange = storeReal (pan); break;
+            case flat::ParameterType::FrontRear:            entry.onChange = storeReal (frontRear); break;
+            case flat::ParameterType::TopBottom:            entry.onChange = storeReal (topBottom); break;
+            case flat::ParameterType::PanEnabled:           entry.onChange = storeSwitch (panEnabled); break;
+            case flat::ParameterType::HiPass:               entry.onChange = storeReal (hiPassHz); break;
+            case flat::ParameterType::LowPass:              entry.onChange = storeReal (lowPassHz); break;
+            case flat::ParameterType::HiPassLowPassEnabled: entry.onChange = storeSwitch (hiPassLowPassEnabled); break;
+            case flat::ParameterType::Pitch:                entry.onChange = storeReal (pitchSemitones); break;
+            case flat::ParameterType::PitchEnabled:         entry.onChange = storeSwitch (pitchEnabled); break;
+            case flat::ParameterType::DryWet:
+            default:
+                break;
+        }
+
+        if (entry.main != nullptr)
+            entry.type = entry.main->getType();
+
+        parameters.push_back (std::move (entry));
+    }
+}
+
+DelayLine::MainAndGridParameter* DelayLine::findEntry (flat::ParameterType kind)
+{
+    for (auto& entry : parameters)
+        if (entry.main != nullptr && entry.type == kind)
+            return &entry;
+
+    return nullptr;
+}
+
+const DelayLine::MainAndGridParameter* DelayLine::findEntry (flat::ParameterType kind) const
+{
+    return const_cast<DelayLine*> (this)->findEntry (kind);
+}
+
+//==============================================================================
+float DelayLine::getNormalisedValue (flat::ParameterType kind) const
+{
+    const auto* entry = findEntry (kind);
+
+    if (entry == nullptr)
+        return 0.0f;
+
+    const auto value = entry->main->getValue() + entry->offset;
+    return entry->inverted ? 1.0f - value : value;
+}
+
+void DelayLine::setNormalisedValue (flat::ParameterType kind, float value)
+{
+    auto* entry = findEntry (kind);
+
+    if (entry == nullptr)
+        return;
+
+    auto v = juce::jlimit (0.0f, 1.0f, value);
+
+    if (entry->inverted)
+        v = 1.0f - v;
+
+    entry->offset = v - entry->main->getValue();
+    entry->notify();
+}
+
+void DelayLine::mainParameterChanged (const TypedParameter& parameter)
+{
+    if (auto* entry = findEntry (parameter.getType()))
+        entry->notify();
+}
+
+void DelayLine::resetParameter (flat::ParameterType kind)
+{
+    if (auto* entry = findEntry (kind))
+        entry->resetOffset();
+}
+
+juce::String DelayLine::getValueText (flat::ParameterType kind) const
+{
+    const auto* entry = findEntry (kind);
+    return entry != nullptr ? juce::String (entry->getRealValue(), 1) : juce::String();
+}
+
+void DelayLine::setValueFromText (flat::ParameterType kind, const juce::String& text)
+{
+    auto* entry = findEntry (kind);
+
+    if (entry == nullptr)
+        return;
+
+    entry->offset = entry->main->getValueForText (text) - entry->main->getValue();
+    entry->notify();
+}
+
+float DelayLine::getRealValue (flat::ParameterType kind) const
+{
+    const auto* entry = findEntry (kind);
+    return entry != nullptr ? entry->getRealValue() : 0.0f;
+}
+
+float DelayLine::getOffset (flat::ParameterType kind) const
+{
+    const auto* entry = findEntry (kind);
+    return entry != nullptr ? entry->offset : 0.0f;
+}
+
+//==============================================================================
+void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration)
+{
+    sampleRate = spec.sampleRate;
+    delay.setMaximumDelayInSamples (juce::roundToInt (spec.sampleRate * maximumDelayMilliseconds / 1000.0));
+
+    const auto numInputs = configuration.input.size();
+    const auto numOutputs = configuration.output.size();
+    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
+
+    spec.numChannels = static_cast<juce::uint32> (numInputs);
+    chainOutputBuffer.setSize (numInputs, maximumBlockSize);
+    chainOutputBuffer.clear();
+
+    if (numInputs > 0)
+        chain.prepare (spec);
+
+    pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
+    pitchOutputBuffer.clear();
+
+    // Rounding the rate to single precision first keeps 44.1 kHz at exactly 4410 and 1764.
+    const auto rate = static_cast<double> (static_cast<float> (spec.sampleRate));
+    const auto blockLength = static_cast<int> (rate * 0.1);
+    const auto interval = static_cast<int> (rate * 0.04);
+
+    if (numInputs > 0 && maximumBlockSize > 0)
+        pitchShifter.configure (numInputs, blockLength, interval, spec.sampleRate, maximumBlockSize);
+
+    pitchLatency = blockLength;
+    pitchWasRunning = false;
+
+    spec.numChannels = static_cast<juce::uint32> (numOutputs);
+    pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
+    pannerOutputBuffer.clear();
+    renderedSamples = 0;
+
+    if (! surroundPanner.prepare (spec, configuration))
+        KDSP_LOG_ERROR ("Failed to prepare surround panner for {} => {}",
+                        configuration.input.getDescription().toStdString(),
+                        configuration.output.getDescription().toStdString());
+
+    levelMeter.prepareToPlay (numOutputs);
+}
+
+double DelayLine::computeDelayInSamples (double bpm, const TimeSignature& timeSignature) const
+{
+    // A NaN position or tempo would become a NaN read index; the tap treats a missing tempo as
+    // the slowest possible one, which is what a tempo of 0 gives through the formula.
+    auto bars = position.load();
+
+    if (std::isnan (bars))
+        bars = 0.0;
+
+    double milliseconds = 0.0;
+
+    if (bars > 0.0)
+    {
+        if (std::isfinite (bpm) && bpm > 0.0)
+            milliseconds = positionToMilliseconds (bars, bpm, usableTimeSignature (timeSignature));
+        else
+            milliseconds = maximumDelayMilliseconds;
+    }
+
+    if (! (milliseconds >= 0.0))
+        milliseconds = 0.0;
+
+    const auto samples = sampleRate.load() * juce::jmin (milliseconds, maximumDelayMilliseconds) / 1000.0;
+    return juce::jlimit (0.0, static_cast<double> (delay.getMaximumDelayInSamples()), samples);
+}
+
+float DelayLine::limitCutOff (float hz) const
+{
+    // The filter is unstable at or above Nyquist, where a 20 kHz low-pass lies below 40 kHz.
+    const auto upper = static_cast<float> (sampleRate.load() * 0.49);
+    return std::isfinite (hz) ? juce::jlimit (1.0f, upper, hz) : upper;
+}
+
+void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
+{
+    renderedSamples = 0;
+
+    const auto numSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
+    const auto numChainChannels = chainOutputBuffer.getNumChannels();
+    // A tap prepared for a wider layout than the block carries reads only what is there.
+    const auto numInputs = juce::jmin (numChainChannels, static_cast<int> (block.getNumChannels()));
+
+    if (numSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0)
+        return;
+
+    const auto gainOn = volumeEnabled.load();
+    const auto filtersOn = hiPassLowPassEnabled.load();
+    const auto pitchOn = pitchEnabled.load();
+
+    chain.setBypassed<gainIndex> (! gainOn);
+    chain.setBypassed<highPassIndex> (! filtersOn);
+    chain.setBypassed<lowPassIndex> (! filtersOn);
+
+    delay.setDelay (static_cast<float> (computeDelayInSamples (bpm, timeSignature)));
+    gain.setGainLinear (decibelsToGain (volumeDb.load()));
+    highPass.setCutoffFrequency (limitCutOff (hiPassHz.load()));
+    lowPass.setCutoffFrequency (limitCutOff (lowPassHz.load()));
+
+    surroundPanner.setEnabled (panEnabled.load());
+    surroundPanner.setPan (pan.load() / 100.0f);
+    surroundPanner.setTopBottom (topBottom.load() / 100.0f);
+    surroundPanner.setFrontRear (frontRear.load() / 100.0f);
+    surroundPanner.setCenter (center.load() / 100.0f);
+    surroundPanner.setLfe (decibelsToGain (lfeDb.load()));
+
+    pitchShifter.setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
+
+    const auto n = static_cast<size_t> (numSamples);
+    const juce::dsp::AudioBlock<const float> input (block.getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n));
+    auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n);
+    chain.process (juce::dsp::ProcessContextNonReplacing<float> (input, chainOutput));
+
+    for (int ch = numInputs; ch < numChainChannels; ++ch)
+        chainOutputBuffer.clear (ch, 0, numSamples);
+
+    if (pitchOn)
+    {
+        if (! pitchWasRunning)
+            pitchShifter.reset();
+
+        pitchShifter.process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
+    }
+
+    pitchWasRunning = pitchOn;
+
+    auto& source = pitchOn ? pitchOutputBuffer : chainOutputBuffer;
+    const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
+    auto destination = juce::dsp::AudioBlock<float> (pannerOutputBuffer).getSubBlock (0, n);
+    surroundPanner.process (sourceBlock, destination, n);
+
+    renderedSamples = numSamples;
+
+    // Only this block's samples: the rest of the buffer still holds an older, longer block.
+    levelMeter.measure (pannerOutputBuffer, numSamples);
+}
+
+void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
+{
+    const auto n = juce::jmin (static_cast<int> (block.getNumSamples()), renderedSamples);
+    const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), pannerOutputBuffer.getNumChannels());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::add (block.getChannelPointer (static_cast<size_t> (ch)), pannerOutputBuffer.getReadPointer (ch), n);
+}
+
+void DelayLine::reset()
+{
+    chain.reset();
+    chainOutputBuffer.clear();
+    pannerOutputBuffer.clear();
+    surroundPanner.reset();
+    pitchShifter.reset();
+}
+
+int DelayLine::getLatencyInSamples() const noexcept
+{
+    return pitchEnabled.load() ? pitchLatency.load() : 0;
+}
+
+sbkt::Subscription DelayLine::subscribeToLevelMeter (LevelMeter::Subscriber* subscriber)
+{
+    return levelMeter.subscribe (subscriber);
+}
+
+//==============================================================================
+std::unique_ptr<flat::DelayLineT> DelayLine::toFlat() const
+{
+    auto state = std::make_unique<flat::DelayLineT>();
+    state->position = getPosition();
+
+    for (const auto& entry : parameters)
+    {
+        auto record = std::make_unique<flat::ParameterValueT>();
+        record->type = entry.type;
+
+        // The format keeps a magnitude in the kind's units and a sign: offsets so small that the
+        // skewed range maps them onto its start come back as 0.
+        const auto magnitude = std::isfinite (entry.offset) ? juce::jmin (std::abs (entry.offset), 1.0f) : 0.0f;
+        record->value = getParameterRange (entry.type).convertFrom0to1 (magnitude);
+        record->negative = entry.offset < 0.0f;
+        state->parameterValues.push_back (std::move (record));
+    }
+
+    return state;
+}
+
+bool DelayLine::fromFlat (const std::unique_ptr<flat::DelayLineT>& state)
+{
+    if (state == nullptr)
+        return false;
+
+    // A damaged state must not put a NaN or infinite position on the timeline.
+    setPosition (std::isfinite (state->position) ? state->position : 0.0);
+
+    for (const auto& record : state->parameterValues)
+    {
+        if (record == nullptr)
+            continue;
+
+        auto* entry = findEntry (record->type);
+
+        if (entry == nullptr)
+            continue;
+
+        const auto normalised = std::isfinite (record->value) ? getParameterRange (record->type).convertTo0to1 (record->value) : 0.0f;
+        const auto magnitude = juce::jlimit (0.0f, 1.0f, normalised);
+        entry->offset = record->negative ? -magnitude : magnitude;
+        entry->notify();
+    }
+
+    return true;
+}
+
+//==============================================================================
+double DelayLine::positionToMilliseconds (double bars, double bpm, const TimeSignature& timeSignature)
+{
+    if (bars <= 0.0)
+        return 0.0;
+
+    return (4.0 / timeSignature.denominator) * (timeSignature.numerator * bars) * (60000.0 / bpm);
+}
+
+double DelayLine::millisecondsToPosition (double milliseconds, double bpm, const TimeSignature& timeSignature)
+{
+    return milliseconds / ((4.0 / timeSignature.denominator) * timeSignature.numerator * (60000.0 / bpm));
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <PluginState_generated.h>
+#include <dsp/LevelMeter.h>
+#include <dsp/PitchShifter.h>
+#include <juce/ChannelConfiguration.h>
+#include <juce/dsp/SurroundPanner.h>
+#include <juce/subscribers/Subscription.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TypedParameter;
+
+/**
+    One tap of the multi-tap delay: its position in bars, its offsets from the global
+    parameters and its chain (delay, gain, high-pass, low-pass, pitch shift, panner, meter).
+
+    Per-kind values are never stored absolutely: each kind keeps a normalised offset from its
+    global parameter, so turning a global knob moves every tap at once. The four enable
+    switches follow the global parameter alone; their offsets are kept and saved but unused.
+
+    The message thread edits offsets and position; the audio thread sees only the atomics.
+*/
+class DelayLine
+{
+public:
+    /** A tap's hold on one global parameter. */
+    struct MainAndGridParameter
+    {
+        TypedParameter* main = nullptr;
+        flat::ParameterType type = flat::ParameterType::Volume;
+        float offset = 0.0f;
+        bool inverted = false;
+        std::function<void (const MainAndGridParameter&)> onChange;
+
+        /** The global normalised value plus the offset, clamped, converted and snapped. */
+        float getRealValue() const;
+        void notify() const;
+        void resetOffset();
+    };
+
+    explicit DelayLine (const juce::Array<juce::AudioProcessorParameter*>& parameters);
+    DelayLine (const juce::Array<juce::AudioProcessorParameter*>& parameters, double positionInBars);
+    ~DelayLine();
+
+    int getId() const noexcept { return id; }
+
+    double getPosition() const noexcept { return position.load(); }
+    void setPosition (double bars) noexcept { position.store (bars); }
+
+    //==============================================================================
+    float getNormalisedValue (flat::ParameterType kind) const;
+    void setNormalisedValue (flat::ParameterType kind, float value);
+    void mainParameterChanged (const TypedParameter& parameter);
+    void resetParameter (flat::ParameterType kind);
+    juce::String getValueText (flat::ParameterType kind) const;
+    void setValueFromText (flat::ParameterType kind, const juce::String& text);
+
+    /** The tap's value of a kind in that kind's units (0 for a kind the tap does not have). */
+    float getRealValue (flat::ParameterType kind) const;
+
+    /** The normalised offset of a kind from its global parameter (0 for an unknown kind). */
+    float getOffset (flat::ParameterType kind) const;
+
+    //==============================================================================
+    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration);
+    void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    void addTo (juce::dsp::AudioBlock<float>& block);
+    void reset();
+    int getLatencyInSamples() const noexcept;
+
+    sbkt::Subscription subscribeToLevelMeter (LevelMeter::Subscriber* subscriber);
+
+    //==============================================================================
+    std::unique_ptr<flat::DelayLineT> toFlat() const;
+    bool fromFlat (const std::unique_ptr<flat::DelayLineT>& state);
+
+    static double positionToMilliseconds (double bars, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    static double millisecondsToPosition (double milliseconds, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+
+    /** The longest delay a tap renders. */
+    static constexpr double maximumDelayMilliseconds = 10000.0;
+
+private:
+    using Chain = juce::dsp::ProcessorChain<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>,
+                                            juce::dsp::Gain<float>,
+                                            juce::dsp::StateVariableTPTFilter<float>,
+                                            juce::dsp::StateVariableTPTFilter<float>>;
+
+    enum ChainIndex
+    {
+        delayIndex,
+        gainIndex,
+        highPassIndex,
+        lowPassIndex
+    };
+
+    MainAndGridParameter* findEntry (flat::ParameterType kind);
+    const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
+    void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
+    double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
+    float limitCutOff (float hz) const;
+
+    const int id;
+    std::atomic<double> sampleRate { 48000.0 };
+    juce::AudioBuffer<float> pitchOutputBuffer;
+    juce::AudioBuffer<float> chainOutputBuffer;
+    juce::AudioBuffer<float> pannerOutputBuffer;
+    Chain chain;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& delay;
+    juce::dsp::Gain<float>& gain;
+    juce::dsp::StateVariableTPTFilter<float>& highPass;
+    juce::dsp::StateVariableTPTFilter<float>& lowPass;
+    PitchShifter pitchShifter;
+    std::atomic<int> pitchLatency { 0 };
+    kdsp::SurroundPanner surroundPanner;
+    std::atomic<double> position { 0.0 };
+
+    std::atomic<float> volumeDb { 0.0f };
+    std::atomic<float> pan { 0.0f };
+    std::atomic<float> topBottom { 0.0f };
+    std::atomic<float> frontRear { 0.0f };
+    std::atomic<float> center { 0.0f };
+    std::atomic<float> lfeDb { 0.0f };
+    std::atomic<float> hiPassHz { 0.0f };
+    std::atomic<float> lowPassHz { 20000.0f };
+    std::atomic<float> pitchSemitones { 0.0f };
+
+    std::atomic<bool> volumeEnabled { false };
+    std::atomic<bool> panEnabled { false };
+    std::atomic<bool> hiPassLowPassEnabled { false };
+    std::atomic<bool> pitchEnabled { false };
+
+    std::vector<MainAndGridParameter> parameters;
+    LevelMeter levelMeter;
+
+    // Audio-thread state: whether the shifter ran in the previous block, so that switching
+    // pitch on starts from silence instead of the audio it held when it was switched off.
+    bool pitchWasRunning = false;
+    // Samples rendered into pannerOutputBuffer by the last process, which addTo adds.
+    int renderedSamples = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLine)
+};
