@@ -1,0 +1,29 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace kdsp
+{
+/**
+    Moves part of a left/right pair into a centre channel. Centre 0 leaves the pair alone,
+    0.5 adds L + R to the centre at full level, 1 moves everything to the centre:
+    C = (L + R) * min (1, 2c), L and R * min (1, 2 - 2c).
+*/
+struct CenterSplitter
+{
+    juce::dsp::Panner<float> leftPanner;
+    juce::dsp::Panner<float> rightPanner;
+    juce::AudioBuffer<float> scratch;
+
+    CenterSplitter();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+    void setCenter (float center);
+    void setRule (juce::dsp::PannerRule rule);
+
+    /** Source: (L, R); destination: (L, R, C). The source may be the destination's pair. */
+    void process (const juce::dsp::AudioBlock<const float>& source,
+                  const juce::dsp::AudioBlock<float>& destination);
+};
+} // namespace kdsp

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce/dsp/CenterSplitter.h>
+#include <juce/dsp/PanStage.h>
+#include <juce/dsp/SurroundPannerImpl.h>
+
+namespace kdsp
+{
+/**
+    Mono or stereo onto 7.1.2 (L R C LFE Lss Rss Lrs Rrs Tsl Tsr). Top/bottom splits each
+    side between the top side pair and the ear-level channels; front/rear moves the
+    ear-level part from rear (-1) over side (0) to front (+1).
+*/
+class MonoStereoTo_7_1_2_Panner : public SurroundPanner::PannerImpl
+{
+public:
+    void prepare (juce::dsp::ProcessSpec spec) override;
+    void process (const juce::dsp::AudioBlock<float>& input,
+                  juce::dsp::AudioBlock<float>& output,
+                  size_t numSamples) override;
+    void setPan (float pan) override;
+    void setFrontRear (float frontRear) override;
+    void setTopBottom (float topBottom) override;
+    void setCenter (float center) override;
+    void setLfe (float gain) override;
+    void setRule (juce::dsp::PannerRule rule) override;
+    void reset() override;
+
+private:
+    PanStage leftRight;
+    PanStage topBottomLeft;
+    PanStage topBottomRight;
+    PanStage frontRearLeft;
+    PanStage frontRearRight;
+    CenterSplitter centerSplitter;
+    juce::dsp::Gain<float> lfeGain;
+};
+} // namespace kdsp

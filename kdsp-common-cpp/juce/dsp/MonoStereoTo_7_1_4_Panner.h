@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce/dsp/CenterSplitter.h>
+#include <juce/dsp/PanStage.h>
+#include <juce/dsp/SurroundPannerImpl.h>
+
+namespace kdsp
+{
+/**
+    Mono or stereo onto 7.1.4 (L R C LFE Lss Rss Tfl Tfr Trl Trr Lrs Rrs). As 7.1.2 at ear
+    level; the top part is balanced between the top front and top rear pairs by front/rear.
+*/
+class MonoStereoTo_7_1_4_Panner : public SurroundPanner::PannerImpl
+{
+public:
+    void prepare (juce::dsp::ProcessSpec spec) override;
+    void process (const juce::dsp::AudioBlock<float>& input,
+                  juce::dsp::AudioBlock<float>& output,
+                  size_t numSamples) override;
+    void setPan (float pan) override;
+    void setFrontRear (float frontRear) override;
+    void setTopBottom (float topBottom) override;
+    void setCenter (float center) override;
+    void setLfe (float gain) override;
+    void setRule (juce::dsp::PannerRule rule) override;
+    void reset() override;
+
+private:
+    PanStage leftRight;
+    PanStage topBottomLeft;
+    PanStage topBottomRight;
+    PanStage topFrontRearLeft;
+    PanStage topFrontRearRight;
+    PanStage frontRearLeft;
+    PanStage frontRearRight;
+    CenterSplitter centerSplitter;
+    juce::dsp::Gain<float> lfeGain;
+};
+} // namespace kdsp

@@ -1,0 +1,371 @@
+#include "TapTestSupport.h"
+
+#include <plugin/ParameterTypes.h>
+#include <support/TestHelpers.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace taps_testing;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** A tap list of its own on a processor's parameters, so nothing else plays into it. */
+class TapFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Filters off, so an impulse keeps its exact shape.
+        setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
+    }
+
+    void prepare (double sampleRate, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out, int maxBlock = 512)
+    {
+        list.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (std::max (in.size(), out.size())) },
+                      configurationOf (in, out));
+    }
+
+    DelayLine& addTap (double bars)
+    {
+        list.addDelayLineAtPosition (bars);
+        return *lastTap();
+    }
+
+    DelayLine* lastTap()
+    {
+        DelayLine* last = nullptr;
+        struct Finder : DelayLineList::Subscriber
+        {
+            DelayLine** out;
+            void onDelayLineUpdated (int, const DelayLine* l) override { *out = const_cast<DelayLine*> (l); }
+        } finder;
+        finder.out = &last;
+        finder.subscribe (list);
+        return last;
+    }
+
+    MainPluginProcessor processor;
+    DelayLineList list { processor };
+};
+
+void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::pair<int, float>>& expected, float tolerance = 1.0e-7f)
+{
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (ch));
+        double elsewhere = 0.0;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const auto it = std::find_if (expected.begin(), expected.end(), [i] (const auto& e) { return e.first == i; });
+
+            if (it != expected.end())
+                EXPECT_NEAR (out.getSample (ch, i), it->second, tolerance) << "at " << i;
+            else
+                elsewhere += std::abs (out.getSample (ch, i));
+        }
+
+        EXPECT_EQ (elsewhere, 0.0);
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST_F (TapFixture, ImpulseArrivesWhereTempoAndTimeSignaturePutIt)
+{
+    struct Case
+    {
+        const char* name;
+        double bars;
+        double bpm;
+        TS signature;
+        std::vector<std::pair<int, float>> expected;
+    };
+
+    const std::vector<Case> cases {
+        { "quarter bar at 120", 0.25, 120.0, { 4, 4 }, { { 24000, 1.0f } } },
+        { "0.3 bar at 130 splits by linear interpolation", 0.3, 130.0, { 4, 4 }, { { 26584, 0.3847656f }, { 26585, 0.6152344f } } },
+        { "one bar of 6/8 at 120", 1.0, 120.0, { 6, 8 }, { { 72000, 1.0f } } },
+        { "one bar at 60", 1.0, 60.0, { 4, 4 }, { { 192000, 1.0f } } },
+        { "tempo 0 gives the 10 s maximum", 1.0, 0.0, { 4, 4 }, { { 480000, 1.0f } } },
+        { "six bars are held at 10 s", 6.0, 120.0, { 4, 4 }, { { 480000, 1.0f } } },
+        { "position 0 is no delay", 0.0, 120.0, { 4, 4 }, { { 0, 1.0f } } },
+    };
+
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        list.removeAllDelayLines();
+        addTap (c.bars);
+
+        const auto length = c.expected.back().first + 600;
+        const auto out = render (list, impulse (2, length), 2, { 512 }, c.bpm, c.signature);
+        expectOnlyAt (out, c.expected);
+    }
+}
+
+TEST_F (TapFixture, VolumeOfMinusSixDecibelsScalesTheImpulse)
+{
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    auto& tap = addTap (0.25);
+    tap.setValueFromText (PT::Volume, "-6");
+
+    EXPECT_EQ (tap.getValueText (PT::Volume), "-6.0");
+
+    const auto out = render (list, impulse (2, 25000), 2, { 512 }, 120.0);
+    expectOnlyAt (out, { { 24000, 0.501187f } }, 1.0e-6f);
+}
+
+TEST_F (TapFixture, HostileTimingNeverReachesTheDelayAsNaNOrNegative)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        double bars;
+        double bpm;
+        TS signature;
+        int expectedAt; // -1: silent for the rendered span (held at the maximum delay)
+    };
+
+    // 0.01 bar of 4/4 at 120 bpm is 20 ms, 960 samples.
+    const Case cases[] {
+        { "NaN position", nan, 120.0, { 4, 4 }, 0 },
+        { "negative position", -1.0, 120.0, { 4, 4 }, 0 },
+        { "infinite position", inf, 120.0, { 4, 4 }, -1 },
+        { "NaN tempo", 0.01, nan, { 4, 4 }, -1 },
+        { "negative tempo", 0.01, -120.0, { 4, 4 }, -1 },
+        { "infinite tempo", 0.01, inf, { 4, 4 }, -1 },
+        { "zero numerator", 0.01, 120.0, { 0, 4 }, 960 },
+        { "zero denominator", 0.01, 120.0, { 4, 0 }, 960 },
+        { "negative numerator", 0.01, 120.0, { -3, 4 }, 960 },
+    };
+
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        list.removeAllDelayLines();
+        addTap (c.bars);
+
+        const auto out = render (list, impulse (2, 2048), 2, { 512 }, c.bpm, c.signature);
+
+        if (c.expectedAt >= 0)
+            expectOnlyAt (out, { { c.expectedAt, 1.0f } });
+        else
+            expectOnlyAt (out, {});
+    }
+}
+
+TEST_F (TapFixture, LowPassAboveNyquistStaysStable)
+{
+    // At 32 kHz the default 20 kHz low-pass lies above Nyquist.
+    setGlobal (processor, PT::HiPassLowPassEnabled, 1.0f);
+    prepare (32000.0, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    auto& tap = addTap (0.0);
+    ASSERT_FLOAT_EQ (tap.getRealValue (PT::LowPass), 20000.0f);
+
+    auto input = sine (2, 32000, 1000.0, 32000.0);
+    input.addFrom (0, 0, impulse (1, 32000), 0, 0, 32000);
+    const auto out = render (list, input, 2, { 512 }, 120.0);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (out.getReadPointer (ch), out.getNumSamples());
+        EXPECT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()));
+        EXPECT_LT (std::max (-range.getStart(), range.getEnd()), 2.0f);
+    }
+}
+
+TEST_F (TapFixture, TapPreparedForMoreChannelsReadsOnlyTheBlocksChannels)
+{
+    // A tap prepared for a 12-channel pass-through meets a stereo block before its re-prepare.
+    DelayLine tap (processor.getParameters(), 0.0);
+    tap.prepare ({ rate, 512, 12 }, configurationOf (juce::AudioChannelSet::create7point1point4(), juce::AudioChannelSet::create7point1point4()));
+
+    auto input = impulse (2, 512, 3, 0.5f);
+    juce::dsp::AudioBlock<float> block (input);
+    tap.process (block, 120.0, {});
+    block.clear();
+    tap.addTo (block);
+
+    expectOnlyAt (input, { { 3, 0.5f } });
+}
+
+//==============================================================================
+TEST_F (TapFixture, NewTapSoundsAtTheDefaultsOfTheGlobalParameters)
+{
+    setGlobal (processor, PT::HiPassLowPassEnabled, 1.0f);
+    DelayLine tap (processor.getParameters(), 0.5);
+
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::Volume), 0.0f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::Pan), 0.0f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::Center), 0.0f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::LFE), -100.0f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::HiPass), 20.0f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::LowPass), 20000.0f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::Pitch), 0.0f);
+    EXPECT_FLOAT_EQ (tap.getOffset (PT::PitchEnabled), -1.0f);
+    EXPECT_FLOAT_EQ (tap.getOffset (PT::VolumeEnabled), 1.0f);
+    EXPECT_DOUBLE_EQ (tap.getPosition(), 0.5);
+    EXPECT_EQ (tap.getValueText (PT::DryWet), "");
+    EXPECT_EQ (tap.getNormalisedValue (PT::DryWet), 0.0f);
+
+    DelayLine next (processor.getParameters());
+    EXPECT_EQ (next.getId(), tap.getId() + 1);
+}
+
+TEST_F (TapFixture, OffsetsFollowTheGlobalValueAndInvertPan)
+{
+    DelayLine tap (processor.getParameters(), 0.5);
+
+    ASSERT_FLOAT_EQ (findParameter (processor, PT::Pan).getValue(), 0.5f);
+    tap.setNormalisedValue (PT::Pan, 0.8f);
+    EXPECT_NEAR (tap.getOffset (PT::Pan), -0.3f, 1.0e-6f);
+    EXPECT_NEAR (tap.getNormalisedValue (PT::Pan), 0.8f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::Pan), -60.0f);
+
+    // Above 1 is clamped before the offset is taken.
+    tap.setNormalisedValue (PT::Volume, 1.7f);
+    EXPECT_NEAR (tap.getOffset (PT::Volume), 0.5f, 1.0e-6f);
+
+    // A global change moves the tap with it; the value read back is not clamped.
+    setGlobal (processor, PT::Volume, 0.8f);
+    tap.setNormalisedValue (PT::Volume, 1.0f);
+    ASSERT_NEAR (tap.getOffset (PT::Volume), 0.2f, 1.0e-6f);
+    setGlobal (processor, PT::Volume, 1.0f);
+    tap.mainParameterChanged (findParameter (processor, PT::Volume));
+    EXPECT_FLOAT_EQ (tap.getRealValue (PT::Volume), 24.0f);
+    EXPECT_NEAR (tap.getNormalisedValue (PT::Volume), 1.2f, 1.0e-6f);
+
+    tap.resetParameter (PT::Pan);
+    EXPECT_EQ (tap.getOffset (PT::Pan), 0.0f);
+}
+
+TEST_F (TapFixture, StateRoundTripRestoresPositionAndOffsetsWithANewId)
+{
+    DelayLine tap (processor.getParameters(), 0.7);
+    tap.setNormalisedValue (PT::Pan, 0.8f);
+    tap.setValueFromText (PT::Volume, "-6");
+    tap.setNormalisedValue (PT::HiPass, 0.6f);
+    tap.setNormalisedValue (PT::Center, 0.3f);
+    tap.setNormalisedValue (PT::Pitch, 0.1f);
+
+    const auto state = tap.toFlat();
+    ASSERT_EQ (state->parameterValues.size(), 13u);
+    EXPECT_EQ (state->parameterValues[0]->type, PT::Volume);
+    EXPECT_EQ (state->parameterValues[4]->type, PT::Pan);
+    EXPECT_FLOAT_EQ (state->parameterValues[4]->value, -40.0f);
+    EXPECT_TRUE (state->parameterValues[4]->negative);
+
+    DelayLine restored (processor.getParameters());
+    ASSERT_TRUE (restored.fromFlat (state));
+
+    EXPECT_NE (restored.getId(), tap.getId());
+    EXPECT_DOUBLE_EQ (restored.getPosition(), 0.7);
+
+    for (const auto kind : { PT::Volume, PT::Center, PT::LFE, PT::VolumeEnabled, PT::Pan, PT::FrontRear, PT::TopBottom,
+                             PT::PanEnabled, PT::HiPass, PT::LowPass, PT::HiPassLowPassEnabled, PT::Pitch, PT::PitchEnabled })
+    {
+        SCOPED_TRACE (getParameterId (kind).toStdString());
+        EXPECT_NEAR (restored.getOffset (kind), tap.getOffset (kind), 1.0e-5f);
+        EXPECT_FLOAT_EQ (restored.getRealValue (kind), tap.getRealValue (kind));
+    }
+
+    EXPECT_FALSE (restored.fromFlat (nullptr));
+    EXPECT_DOUBLE_EQ (restored.getPosition(), 0.7);
+}
+
+TEST_F (TapFixture, TinyFilterOffsetsAreLostByTheSavedFormat)
+{
+    // The format keeps the offset's magnitude in hertz; the skewed filter range maps offsets
+    // this small onto its start, so they come back as 0. Kept as the format defines it.
+    DelayLine tap (processor.getParameters());
+    tap.setNormalisedValue (PT::HiPass, 0.003f);
+    ASSERT_NEAR (tap.getOffset (PT::HiPass), 0.003f, 1.0e-7f);
+
+    DelayLine restored (processor.getParameters());
+    restored.fromFlat (tap.toFlat());
+    EXPECT_EQ (restored.getOffset (PT::HiPass), 0.0f);
+}
+
+TEST_F (TapFixture, LatencyIsTheShiftersBlockWhilePitchIsOn)
+{
+    DelayLine tap (processor.getParameters());
+    EXPECT_EQ (tap.getLatencyInSamples(), 0);
+
+    setGlobal (processor, PT::PitchEnabled, 1.0f);
+    tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    EXPECT_EQ (tap.getLatencyInSamples(), 0) << "unprepared";
+
+    for (const auto& [sampleRate, expected] : { std::pair { 48000.0, 4800 }, { 44100.0, 4410 }, { 96000.0, 9600 } })
+    {
+        tap.prepare ({ sampleRate, 512, 2 }, configurationOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        EXPECT_EQ (tap.getLatencyInSamples(), expected);
+    }
+
+    setGlobal (processor, PT::PitchEnabled, 0.0f);
+    tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    EXPECT_EQ (tap.getLatencyInSamples(), 0);
+}
+
+TEST_F (TapFixture, SwitchingPitchOnStartsFromSilence)
+{
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    auto& tap = addTap (0.0);
+
+    const auto switchPitch = [&] (bool on)
+    {
+        setGlobal (processor, PT::PitchEnabled, on ? 1.0f : 0.0f);
+        tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    };
+
+    switchPitch (true);
+    render (list, sine (2, 24000, 440.0, rate), 2, { 512 }, 120.0);
+
+    // Off while the shifter still holds 100 ms of the tone, then on again over silence.
+    switchPitch (false);
+    render (list, impulse (2, 1024, 0, 0.0f), 2, { 512 }, 120.0);
+    switchPitch (true);
+    const auto out = render (list, impulse (2, 9600, 0, 0.0f), 2, { 512 }, 120.0);
+
+    EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 1.0e-4f);
+}
+
+TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
+{
+    struct Recorder : LevelMeter::Subscriber
+    {
+        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
+        void onNumChannelsChanged (int) override {}
+        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
+        std::vector<LevelMessage> messages;
+    };
+
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    auto& tap = addTap (0.0);
+    Recorder recorder;
+    recorder.setSubscription (list.subscribeToLevelMeter (tap.getId(), &recorder));
+    EXPECT_TRUE (list.subscribeToLevelMeter (-5, &recorder).isEmpty());
+
+    // A loud sample late in a long block, then a short silent block.
+    render (list, impulse (2, 512, 400, 0.9f), 2, { 512 }, 120.0);
+    render (list, impulse (2, 100, 0, 0.0f), 2, { 100 }, 120.0);
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return recorder.messages.size() >= 4; }, 2000));
+    ASSERT_EQ (recorder.messages.size(), 4u);
+    EXPECT_NEAR (recorder.messages[0].peak, 0.9, 1.0e-6);
+    EXPECT_NEAR (recorder.messages[1].peak, 0.9, 1.0e-6);
+    EXPECT_EQ (recorder.messages[2].peak, 0.0);
+    EXPECT_EQ (recorder.messages[3].peak, 0.0);
+}

@@ -1,0 +1,215 @@
+#include "TapTestSupport.h"
+
+#include <support/AllocationCounter.h>
+#include <support/TestHelpers.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace taps_testing;
+
+namespace
+{
+using CS = juce::AudioChannelSet;
+
+constexpr float equalPower = 0.70710678f; // sin (pi / 4): dry and wet gain at dry/wet 50
+
+bool waitForLatency (MainPluginProcessor& p, int expected)
+{
+    return testing_support::pumpMessagesUntil ([&] { return p.getLatencySamples() == expected; }, 2000);
+}
+
+/** One tap at position 0 with the wet signal only, so the output is the tap's chain. */
+void keepOneTapAtZero (HostedProcessor& host)
+{
+    auto& list = host->getDelayLineList();
+    list.removeAllDelayLines();
+    list.addDelayLineAtPosition (0.0);
+    setGlobal (*host, PT::HiPassLowPassEnabled, 0.0f);
+    setGlobalReal (*host, PT::DryWet, 100.0f);
+}
+} // namespace
+
+TEST (ProcessorTaps, DefaultStateSoundsDryAndAtTheFourTaps)
+{
+    HostedProcessor host (CS::stereo(), CS::stereo(), 48000.0, 512);
+    setGlobal (*host, PT::HiPassLowPassEnabled, 0.0f);
+
+    // Let the dry/wet ramp from its initial setting settle before the impulse.
+    host.runSilence (5120);
+
+    const auto out = host.run (impulse (2, 96512));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (ch));
+        double elsewhere = 0.0;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            if (i == 0 || i == 24000 || i == 48000 || i == 72000 || i == 96000)
+                EXPECT_NEAR (out.getSample (ch, i), equalPower, 1.0e-6f) << "at " << i;
+            else
+                elsewhere += std::abs (out.getSample (ch, i));
+        }
+
+        EXPECT_LT (elsewhere, 1.0e-6);
+    }
+}
+
+TEST (ProcessorTaps, GlobalAutomationFromAnyThreadReachesEveryTap)
+{
+    HostedProcessor host (CS::stereo(), CS::stereo(), 48000.0, 512);
+    setGlobal (*host, PT::HiPassLowPassEnabled, 0.0f);
+
+    struct Watcher : DelayLineList::Subscriber
+    {
+        bool volumeDelivered = false;
+        void onDelayLineUpdated (int, const DelayLine*) override {}
+        void onMainParameterUpdated (const MainParameter& p) override { volumeDelivered = p.getType() == PT::Volume; }
+    } watcher;
+    watcher.subscribe (host->getDelayLineList());
+    watcher.volumeDelivered = false;
+
+    // As a host's automation thread would: the change reaches the taps on the message thread.
+    std::thread automation ([&] { setGlobalReal (*host, PT::Volume, -6.0f); });
+    automation.join();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return watcher.volumeDelivered; }));
+
+    host.runSilence (5120);
+    const auto out = host.run (impulse (2, 96512));
+
+    for (const auto at : { 24000, 48000, 72000, 96000 })
+        EXPECT_NEAR (out.getSample (0, at), 0.501187f * equalPower, 1.0e-6f) << "at " << at;
+}
+
+TEST (ProcessorTaps, PitchSwitchReportsTheShiftersBlockAsLatency)
+{
+    for (const auto& [rate, expected] : { std::pair { 48000.0, 4800 }, { 44100.0, 4410 }, { 96000.0, 9600 } })
+    {
+        SCOPED_TRACE (rate);
+        HostedProcessor host (CS::stereo(), CS::stereo(), rate, 512);
+        EXPECT_EQ (host->getLatencySamples(), 0);
+
+        setGlobal (*host, PT::PitchEnabled, 1.0f);
+        EXPECT_TRUE (waitForLatency (*host, expected));
+        EXPECT_EQ (host->getReportedLatencySamples(), expected);
+
+        setGlobal (*host, PT::PitchEnabled, 0.0f);
+        EXPECT_TRUE (waitForLatency (*host, 0));
+    }
+}
+
+TEST (ProcessorTaps, OctaveUpDoublesTheFrequency)
+{
+    HostedProcessor host (CS::stereo(), CS::stereo(), 48000.0, 512);
+    keepOneTapAtZero (host);
+    setGlobalReal (*host, PT::Pitch, 12.0f);
+    setGlobal (*host, PT::PitchEnabled, 1.0f);
+
+    const auto out = host.run (sine (2, 48000, 440.0, 48000.0));
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (measureFrequency (out.getReadPointer (ch), 12000, 48000, 48000.0), 880.0, 1.0);
+}
+
+TEST (ProcessorTaps, UnshiftedPitchIsTheInputDelayedByTheLatency)
+{
+    HostedProcessor host (CS::stereo(), CS::stereo(), 48000.0, 512);
+    keepOneTapAtZero (host);
+    setGlobal (*host, PT::PitchEnabled, 1.0f);
+    ASSERT_TRUE (waitForLatency (*host, 4800));
+
+    // Three partials with a common period of 480 samples: the lag is unambiguous within it.
+    auto input = sine (2, 36000, 300.0, 48000.0, 0.2f);
+    const auto b = sine (2, 36000, 700.0, 48000.0, 0.2f);
+    const auto c = sine (2, 36000, 1100.0, 48000.0, 0.2f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        input.addFrom (ch, 0, b, ch, 0, 36000);
+        input.addFrom (ch, 0, c, ch, 0, 36000);
+    }
+
+    const auto out = host.run (input);
+
+    int bestLag = 0;
+    double best = -1.0;
+    for (int lag = 4800 - 100; lag <= 4800 + 100; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = 24000; i < 36000; ++i)
+            sum += out.getSample (0, i) * input.getSample (0, i - lag);
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+
+    EXPECT_NEAR (bestLag, 4800, 2);
+
+    double error = 0.0, energy = 0.0;
+    for (int i = 24000; i < 36000; ++i)
+    {
+        error += std::pow (out.getSample (1, i) - input.getSample (1, i - bestLag), 2.0);
+        energy += std::pow (input.getSample (1, i - bestLag), 2.0);
+    }
+    EXPECT_LT (error / energy, 0.05);
+}
+
+//==============================================================================
+struct LayoutCase
+{
+    const char* name;
+    CS in, out;
+};
+
+class ProcessorAllocations : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P (ProcessorAllocations, ProcessBlockAllocatesNothingWithPitchOffOrOn)
+{
+    const auto& layout = GetParam();
+    HostedProcessor host (layout.in, layout.out, 48000.0, 512);
+    setGlobalReal (*host, PT::Pitch, 7.0f);
+
+    juce::AudioBuffer<float> buffer (std::max (host.numInputs, host.numOutputs), 512);
+    juce::MidiBuffer midi;
+
+    const auto countBlocks = [&] (int numBlocks)
+    {
+        std::size_t count = 0;
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            for (int ch = 0; ch < host.numInputs; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.1f * (ch + 1), 512);
+
+            testing_support::ScopedAllocationCounter counter;
+            host->processBlock (buffer, midi);
+            count += counter.getCount();
+        }
+        return count;
+    };
+
+    countBlocks (4); // warm-up
+    EXPECT_EQ (countBlocks (8), 0u) << "pitch off";
+
+    setGlobal (*host, PT::PitchEnabled, 1.0f);
+    EXPECT_EQ (countBlocks (8), 0u) << "pitch switched on";
+
+    setGlobalReal (*host, PT::Pitch, -12.0f);
+    EXPECT_EQ (countBlocks (4), 0u) << "pitch moved";
+
+    setGlobal (*host, PT::PitchEnabled, 0.0f);
+    EXPECT_EQ (countBlocks (2), 0u) << "pitch switched off";
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          ProcessorAllocations,
+                          ::testing::Values (LayoutCase { "StereoToStereo", CS::stereo(), CS::stereo() },
+                                             LayoutCase { "MonoTo5_1", CS::mono(), CS::create5point1() },
+                                             LayoutCase { "StereoTo7_1_4", CS::stereo(), CS::create7point1point4() },
+                                             LayoutCase { "Passthrough7_1_4", CS::create7point1point4(), CS::create7point1point4() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
