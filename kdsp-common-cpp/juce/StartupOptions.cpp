@@ -5,13 +5,20 @@
 #include <sstream>
 
 StartupOptions::StartupOptions (const juce::File& file)
+    : StartupOptions (file, [] (StartupOptions& self, const juce::File& f) { self.loadFromFile (f); })
 {
-    if (! file.existsAsFile())
+}
+
+StartupOptions::StartupOptions (const juce::File& file, const Loader& load)
+{
+    if (! file.existsAsFile() || ! load)
         return;
 
+    // The options are a convenience: nothing that goes wrong reading them may stop the
+    // processor, and so the host, from starting.
     try
     {
-        loadFromFile (file);
+        load (*this, file);
     }
     catch (const std::exception& e)
     {
@@ -37,16 +44,6 @@ void StartupOptions::loadFromFile (const juce::File& file)
 
 bool StartupOptions::getBool (const std::string& key, bool defaultValue) const
 {
-    const auto* node = values.get (key);
-
-    if (node == nullptr)
-        return defaultValue;
-
-    if (const auto* b = node->as_boolean())
-        return b->get();
-
-    if (const auto* i = node->as_integer())
-        return i->get() != 0;
-
-    return defaultValue;
+    // toml++'s permissive read: an integer reads as "non-zero", any other type as absent.
+    return values[key].value_or (defaultValue);
 }

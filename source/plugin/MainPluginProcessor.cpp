@@ -395,13 +395,21 @@ void MainPluginProcessor::handleAsyncUpdate()
 
 void MainPluginProcessor::resetToDefaultState()
 {
+    resetTapsToDefault();
+    viewSettings.snapToGrid = true;
+    resetParametersToDefault();
+}
+
+void MainPluginProcessor::resetTapsToDefault()
+{
     delayLineList.removeAllDelayLines();
 
-    for (const auto bars : { 0.25, 0.5, 0.75, 1.0 })
+    for (const auto bars : defaultTapPositions)
         delayLineList.addDelayLineAtPosition (bars);
+}
 
-    viewSettings.snapToGrid = true;
-
+void MainPluginProcessor::resetParametersToDefault()
+{
     if (dryWetParameter != nullptr)
         dryWetParameter->setValueNotifyingHost (dryWetParameter->getNormalisableRange().convertTo0to1 (defaultDryWet));
 

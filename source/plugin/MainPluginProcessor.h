@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainParameter.h"
+#include "PendingStateRestore.h"
 #include "PluginChannelConfiguration.h"
 #include "PluginContext.h"
 #include "ViewSettings.h"
@@ -11,6 +12,7 @@
 #include <juce/StartupOptions.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -87,6 +89,26 @@ private:
     void onBpmUpdated (double bpm, bool isHostBpm) override;
     void onHostSyncEnabledUpdated (bool enabled) override;
 
+    //==============================================================================
+    // Saved state (MainPluginProcessorState.cpp)
+    enum class TapRestore
+    {
+        fromState,
+        defaults
+    };
+
+    static constexpr std::array<double, 4> defaultTapPositions { 0.25, 0.5, 0.75, 1.0 };
+
+    bool restoreState (const void* data, int sizeInBytes, bool defer, PendingStateRestore::Values& deferred);
+    void fallBackToDefaultState (bool defer, PendingStateRestore::Values& deferred);
+    bool shouldDeferRestore() const;
+    void applyUserSettings (const flat::UserSettingsT& settings, bool defer, PendingStateRestore::Values& deferred);
+    void postRestore (const PendingStateRestore::Values& values, TapRestore taps);
+    void applyPostedRestore (const PendingStateRestore::Values& values, TapRestore taps);
+    void resetTapsToDefault();
+    void resetParametersToDefault();
+
+    //==============================================================================
     void rePrepare();
     void prepareLocked (double sampleRate, int maximumExpectedSamplesPerBlock);
     bool blockFits (const juce::AudioBuffer<float>& buffer, int in, int out) const;
@@ -121,6 +143,9 @@ private:
     bool bypassActive = false;
     std::atomic<double> lastBlockBpm { 0.0 };
     std::atomic<juce::AudioPlayHead::TimeSignature> lastBlockTimeSignature { juce::AudioPlayHead::TimeSignature {} };
+
+    // Saved state
+    PendingStateRestore pendingRestore;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPluginProcessor)

@@ -7,9 +7,22 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t failAtOrAbove = 0;
+thread_local std::size_t failures = 0;
+
+void failIfRefused (std::size_t size)
+{
+    if (failAtOrAbove != 0 && size >= failAtOrAbove)
+    {
+        ++failures;
+        throw std::bad_alloc();
+    }
+}
 
 void* allocate (std::size_t size)
 {
+    failIfRefused (size);
+
     if (counting)
         ++allocations;
 
@@ -24,6 +37,8 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
+    failIfRefused (size);
+
     if (counting)
         ++allocations;
 
@@ -73,5 +88,24 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 std::size_t ScopedAllocationCounter::getCount() const
 {
     return allocations - startCount;
+}
+} // namespace testing_support
+
+namespace testing_support
+{
+ScopedAllocationFailure::ScopedAllocationFailure (std::size_t minimumSize)
+    : previousMinimum (failAtOrAbove), startFailures (failures)
+{
+    failAtOrAbove = minimumSize;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure()
+{
+    failAtOrAbove = previousMinimum;
+}
+
+std::size_t ScopedAllocationFailure::getFailureCount() const
+{
+    return failures - startFailures;
 }
 } // namespace testing_support
