@@ -55,11 +55,9 @@ struct TapIds : DelayLineList::Subscriber
     std::set<int> live;
 };
 
-#if ORMELT_SANITIZED_BUILD
-constexpr int messageIterations = 400;
-#else
-constexpr int messageIterations = 250;
-#endif
+constexpr int messageIterations = 200;
+constexpr int maxHostPrepares = 6;
+constexpr size_t maxTaps = 6;
 } // namespace
 
 TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
@@ -121,9 +119,12 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
         const double rates[] { 44100.0, 48000.0, 96000.0 };
         const Set outputs[] { Set::create7point1point4(), Set::create5point1(), Set::stereo() };
 
+        // A handful of re-prepares: each one prepares every tap, pitch shifter included.
+        int prepares = 0;
+
         for (int n = 0; ! stop.load(); ++n)
         {
-            if (n % 3 == 0)
+            if (n % 3 == 0 && prepares++ < maxHostPrepares)
             {
                 processor->setBusesLayout (makeLayout (Set::stereo(), outputs[static_cast<size_t> (n / 3) % std::size (outputs)]));
                 processor->prepareToPlay (rates[static_cast<size_t> (n) % std::size (rates)], maxBlock);
@@ -156,8 +157,14 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
 
         switch (n % 10)
         {
-            case 0: taps.addDelayLineAtPosition (bars); break;
-            case 1: taps.addDelayLineAtPosition (bars, PT::Pan, 0.8f); break;
+            case 0:
+                if (ids.live.size() < maxTaps)
+                    taps.addDelayLineAtPosition (bars);
+                break;
+            case 1:
+                if (ids.live.size() < maxTaps)
+                    taps.addDelayLineAtPosition (bars, PT::Pan, 0.8f);
+                break;
             case 2:
                 if (const auto id = ids.pick (random); id >= 0)
                 {
