@@ -18,6 +18,13 @@ juce::AudioBuffer<float> impulse (int channels, int samples, int at = 0)
     return buffer;
 }
 
+juce::AudioBuffer<float> silence (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    return buffer;
+}
+
 juce::AudioBuffer<float> ramp (int channels, int samples)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
@@ -149,7 +156,7 @@ TEST_F (ProcessorTest, TempoAndTimeSignatureFollowHostSync)
 
     playHead.bpm = 120.0;
     playHead.timeSignature = TS { 3, 4 };
-    process (juce::AudioBuffer<float> (2, blockSize));
+    process (silence (2, blockSize));
     EXPECT_EQ (processor->getLastBlockBpm(), 120.0);
     EXPECT_EQ (processor->getLastBlockTimeSignature().numerator, 3);
 
@@ -160,7 +167,7 @@ TEST_F (ProcessorTest, TempoAndTimeSignatureFollowHostSync)
     processor->setHostSyncEnabled (false);
     processor->setBpm (90.0, false);
     testing_support::pumpMessages (30);
-    process (juce::AudioBuffer<float> (2, blockSize));
+    process (silence (2, blockSize));
     EXPECT_EQ (processor->getLastBlockBpm(), 90.0);
     EXPECT_EQ (processor->getLastBlockTimeSignature().numerator, 4);
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor->getTimeSignature().numerator == 4; }));
@@ -197,7 +204,7 @@ TEST_F (ProcessorTest, UnusableHostTempoOrSignatureFallsBack)
         playHead.hasPosition = row.hasPosition;
         playHead.bpm = row.bpm;
         playHead.timeSignature = row.signature;
-        process (juce::AudioBuffer<float> (2, blockSize));
+        process (silence (2, blockSize));
         EXPECT_EQ (processor->getLastBlockBpm(), row.expectedBpm);
         EXPECT_EQ (processor->getLastBlockTimeSignature().numerator, row.expectedNumerator);
         EXPECT_EQ (processor->getLastBlockTimeSignature().denominator, row.expectedDenominator);
@@ -212,13 +219,13 @@ TEST_F (ProcessorTest, DryPathIsDelayedByTheReportedLatency)
 
     // Let the mixer's own ramp settle, then move the latency.
     for (int i = 0; i < 20; ++i)
-        process (juce::AudioBuffer<float> (2, blockSize));
+        process (silence (2, blockSize));
 
     processor->updateLatency (300);
     EXPECT_EQ (processor->getLatencySamples(), 300);
 
     for (int i = 0; i < 2; ++i)
-        process (juce::AudioBuffer<float> (2, blockSize));
+        process (silence (2, blockSize));
 
     auto out = process (impulse (2, blockSize, 10));
 
@@ -247,7 +254,7 @@ TEST_F (ProcessorTest, MonoInputFillsBothOutputChannels)
     setParameter (PT::DryWet, 0.0f);
 
     for (int i = 0; i < 20; ++i)
-        process (juce::AudioBuffer<float> (2, blockSize));
+        process (silence (2, blockSize));
 
     auto in = ramp (2, blockSize);
     in.clear (1, 0, blockSize);
