@@ -7,7 +7,7 @@
 #include <juce/subscribers/SubscriberList.h>
 #include <juce/subscribers/Subscription.h>
 
-#include <readerwriterqueue.h>
+#include "ReaderWriterQueue.h"
 
 #include <array>
 #include <atomic>
