@@ -41,7 +41,9 @@ const Layout layouts[] {
 void ensureMessageThread()
 {
     // The benchmark's main thread becomes JUCE's message thread, as the host's UI thread would.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: at exit JUCE's own statics may already be gone, so its shutdown would crash.
+    static auto* juceLifetime = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceLifetime);
     static const auto quiet = [] { spdlog::set_level (spdlog::level::warn); return true; }();
     juce::ignoreUnused (quiet);
 }

@@ -1,5 +1,7 @@
 #include "BlockDelayLine.h"
 
+#include <cmath>
+
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
  #include <xmmintrin.h>
  #define ORMELT_DELAY_PREFETCH 1
@@ -23,7 +25,8 @@ void BlockDelayLine::prepare (const juce::dsp::ProcessSpec& spec, int maximumDel
 
 void BlockDelayLine::setDelay (float newDelay) noexcept
 {
-    delay = juce::jlimit (0.0f, static_cast<float> (maximumDelay), newDelay);
+    // A NaN would become an index anywhere in memory.
+    delay = std::isfinite (newDelay) ? juce::jlimit (0.0f, static_cast<float> (maximumDelay), newDelay) : 0.0f;
     delayInt = static_cast<int> (std::floor (delay));
     delayFrac = delay - static_cast<float> (delayInt);
 }

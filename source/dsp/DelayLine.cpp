@@ -271,9 +271,17 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     const auto interval = static_cast<int> (rate * 0.04);
 
     if (numInputs > 0 && maximumBlockSize > 0)
+    {
         pitchShifter.configure (numInputs, blockLength, interval, spec.sampleRate, maximumBlockSize);
 
-    pitchLatency = blockLength;
+        // The shifter's real delay: the block length, except at the few rates where its window
+        // needs more. The dry path is aligned to what is reported here.
+        pitchLatency = pitchShifter.getBlockLength();
+    }
+    else
+    {
+        pitchLatency = blockLength;
+    }
     pitchWasRunning = false;
 
     spec.numChannels = static_cast<juce::uint32> (numOutputs);

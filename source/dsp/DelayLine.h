@@ -72,6 +72,7 @@ public:
     //==============================================================================
     void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration);
     void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
 
     /** A hint before process: fetches the delay memory the coming block reads and writes. */

@@ -59,33 +59,29 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
         return;
 
     // The tap's ten seconds of delay memory and its pitch shifter are allocated outside the
-    // lock, so the audio thread only ever waits for the append. Should a prepare of the list
-    // slip in meanwhile, the tap is prepared again for the layout now in force.
-    for (;;)
+    // lock, so the audio thread only ever waits for the append.
+    PreparedLayout layout;
+
     {
-        PreparedLayout layout;
-
-        {
-            std::lock_guard lock (mutex);
-            layout = prepared;
-        }
-
-        if (layout.isPrepared())
-            line->prepare (layout.spec, layout.configuration);
-
         std::lock_guard lock (mutex);
-
-        if (layout.generation != prepared.generation)
-            continue;
-
-        const auto* tap = taps.add (line.release());
-        notifyUpdated (tap->getId(), tap);
-
-        if (taps.size() == 1)
-            updateLatency();
-
-        return;
+        layout = prepared;
     }
+
+    if (layout.isPrepared())
+        line->prepare (layout.spec, layout.configuration);
+
+    std::lock_guard lock (mutex);
+
+    // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
+    // enough to prepare it again here, which also guarantees progress against a stream of them.
+    if (layout.generation != prepared.generation && prepared.isPrepared())
+        line->prepare (prepared.spec, prepared.configuration);
+
+    const auto* tap = taps.add (line.release());
+    notifyUpdated (tap->getId(), tap);
+
+    if (taps.size() == 1)
+        updateLatency();
 }
 
 void DelayLineList::addDelayLineAtPosition (double bars)

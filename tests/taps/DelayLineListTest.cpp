@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace taps_testing;
@@ -297,20 +297,22 @@ TEST_F (ListFixture, TapsAddedDuringAPrepareEndUpPreparedForTheLastLayout)
     setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
     list.prepare (spec, mono);
 
-    std::atomic<bool> adding { true };
     std::thread preparer ([&]
     {
-        for (int i = 0; adding.load() || i < 4; ++i)
+        // Bounded, with pauses: a mutex is not fair, and a tight loop would starve the adder.
+        for (int i = 0; i < 6; ++i)
+        {
             list.prepare (spec, (i % 2) == 0 ? stereo : mono);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
 
         list.prepare (spec, stereo);
     });
 
-    constexpr int numTaps = 24;
+    constexpr int numTaps = 8;
     for (int i = 0; i < numTaps; ++i)
         list.addDelayLineAtPosition (0.0);
 
-    adding = false;
     preparer.join();
 
     // Only the right input carries the impulse: a tap left on the mono layout renders silence there.

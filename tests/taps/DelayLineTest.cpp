@@ -4,6 +4,8 @@
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <limits>
@@ -368,4 +370,53 @@ TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
     EXPECT_NEAR (recorder.messages[1].peak, 0.9, 1.0e-6);
     EXPECT_EQ (recorder.messages[2].peak, 0.0);
     EXPECT_EQ (recorder.messages[3].peak, 0.0);
+}
+
+TEST_F (TapFixture, ShifterRunsOnTheHostBlocksWhateverTheirLength)
+{
+    // At 0 semitones the shifter's output is its input delayed by exactly its latency; blocks of
+    // odd lengths must neither overrun its buffers nor lose samples.
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    auto& tap = addTap (0.0);
+    setGlobal (processor, PT::PitchEnabled, 1.0f);
+    tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    ASSERT_EQ (tap.getLatencyInSamples(), 4800);
+
+    const auto out = render (list, impulse (2, 6000, 100), 2, { 512, 37, 100, 1, 256 }, 120.0);
+    expectOnlyAt (out, { { 4900, 1.0f } }, 1.0e-6f);
+}
+
+TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
+{
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt> (64);
+    const auto previous = spdlog::default_logger();
+    spdlog::set_default_logger (std::make_shared<spdlog::logger> ("taps-test", sink));
+
+    DelayLine tap (processor.getParameters(), 0.0);
+    tap.prepare ({ rate, 512, 6 }, configurationOf (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo()));
+    spdlog::set_default_logger (previous);
+
+    const auto lines = sink->last_formatted();
+    ASSERT_FALSE (lines.empty());
+    EXPECT_NE (lines.back().find ("Failed to prepare surround panner for 5.1 Surround => Stereo"), std::string::npos) << lines.back();
+
+    // Panning on: silence. Panning off: the first input channels pass unpanned.
+    const auto renderOnce = [&]
+    {
+        auto buffer = impulse (6, 512, 0, 0.5f);
+        juce::dsp::AudioBlock<float> block (buffer);
+        tap.process (block, 120.0, {});
+        juce::dsp::AudioBlock<float> out (buffer.getArrayOfWritePointers(), 2, 512);
+        out.clear();
+        tap.addTo (out);
+        return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), 2, 512);
+    };
+
+    EXPECT_EQ (renderOnce().getMagnitude (0, 512), 0.0f);
+
+    setGlobal (processor, PT::PanEnabled, 0.0f);
+    tap.mainParameterChanged (findParameter (processor, PT::PanEnabled));
+    const auto passed = renderOnce();
+    EXPECT_EQ (passed.getSample (0, 0), 0.5f);
+    EXPECT_EQ (passed.getSample (1, 0), 0.5f);
 }

@@ -165,6 +165,11 @@ struct LayoutCase
     CS in, out;
 };
 
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProcessorAllocations : public ::testing::TestWithParam<LayoutCase>
 {
 };
