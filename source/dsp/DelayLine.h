@@ -28,6 +28,24 @@ class TypedParameter;
 
     The message thread edits offsets and position; the audio thread sees only the atomics.
 */
+/**
+    A float the message thread writes while a host thread may read it (a host saves the state on
+    a thread of its choosing). Relaxed: the value is all that is shared.
+*/
+class SharedFloat
+{
+public:
+    SharedFloat (float initial = 0.0f) noexcept : value (initial) {}
+    SharedFloat (const SharedFloat& other) noexcept : value (other.get()) {}
+    SharedFloat& operator= (const SharedFloat& other) noexcept { return operator= (other.get()); }
+    SharedFloat& operator= (float newValue) noexcept { value.store (newValue, std::memory_order_relaxed); return *this; }
+    operator float() const noexcept { return get(); }
+    float get() const noexcept { return value.load (std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> value;
+};
+
 class DelayLine
 {
 public:
@@ -36,7 +54,7 @@ public:
     {
         TypedParameter* main = nullptr;
         flat::ParameterType type = flat::ParameterType::Volume;
-        float offset = 0.0f;
+        SharedFloat offset = 0.0f;
         bool inverted = false;
         std::function<void (const MainAndGridParameter&)> onChange;
 
