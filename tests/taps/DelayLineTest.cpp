@@ -409,7 +409,10 @@ TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
         juce::dsp::AudioBlock<float> out (buffer.getArrayOfWritePointers(), 2, 512);
         out.clear();
         tap.addTo (out);
-        return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), 2, 512);
+        juce::AudioBuffer<float> result (2, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            result.copyFrom (ch, 0, buffer, ch, 0, 512);
+        return result;
     };
 
     EXPECT_EQ (renderOnce().getMagnitude (0, 512), 0.0f);
