@@ -9,6 +9,8 @@ shift || true
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+# Debug information may name the first clone's folder; a hit in another clone is worth that.
+export CCACHE_NOHASHDIR=1
 
 jobs="${ORMELT_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="${ORMELT_BUILD_TYPE:-Release}" "$@" >/dev/null
