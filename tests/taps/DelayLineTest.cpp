@@ -409,7 +409,8 @@ TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
         juce::dsp::AudioBlock<float> out (buffer.getArrayOfWritePointers(), 2, 512);
         out.clear();
         tap.addTo (out);
-        return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), 2, 512);
+        buffer.setSize (2, 512, true);
+        return buffer;
     };
 
     EXPECT_EQ (renderOnce().getMagnitude (0, 512), 0.0f);
