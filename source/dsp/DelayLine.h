@@ -31,12 +31,26 @@ class TypedParameter;
 class DelayLine
 {
 public:
+    /** A float that the message thread writes while a host thread saving the state may read it. */
+    class SharedFloat
+    {
+    public:
+        SharedFloat (float v = 0.0f) noexcept : value (v) {}
+        SharedFloat (const SharedFloat& other) noexcept : value (static_cast<float> (other)) {}
+        SharedFloat& operator= (const SharedFloat& other) noexcept { return *this = static_cast<float> (other); }
+        SharedFloat& operator= (float v) noexcept { value.store (v, std::memory_order_relaxed); return *this; }
+        operator float() const noexcept { return value.load (std::memory_order_relaxed); }
+
+    private:
+        std::atomic<float> value;
+    };
+
     /** A tap's hold on one global parameter. */
     struct MainAndGridParameter
     {
         TypedParameter* main = nullptr;
         flat::ParameterType type = flat::ParameterType::Volume;
-        float offset = 0.0f;
+        SharedFloat offset;
         bool inverted = false;
         std::function<void (const MainAndGridParameter&)> onChange;
 
