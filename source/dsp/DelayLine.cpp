@@ -243,7 +243,7 @@ float DelayLine::getRealValue (flat::ParameterType kind) const
 float DelayLine::getOffset (flat::ParameterType kind) const
 {
     const auto* entry = findEntry (kind);
-    return entry != nullptr ? entry->offset.get() : 0.0f;
+    return entry != nullptr ? static_cast<float> (entry->offset) : 0.0f;
 }
 
 //==============================================================================
@@ -440,9 +440,10 @@ std::unique_ptr<flat::DelayLineT> DelayLine::toFlat() const
 
         // The format keeps a magnitude in the kind's units and a sign: offsets so small that the
         // skewed range maps them onto its start come back as 0.
-        const auto magnitude = std::isfinite (entry.offset.get()) ? juce::jmin (std::abs (entry.offset.get()), 1.0f) : 0.0f;
+        const float offset = entry.offset;
+        const auto magnitude = std::isfinite (offset) ? juce::jmin (std::abs (offset), 1.0f) : 0.0f;
         record->value = getParameterRange (entry.type).convertFrom0to1 (magnitude);
-        record->negative = entry.offset < 0.0f;
+        record->negative = offset < 0.0f;
         state->parameterValues.push_back (std::move (record));
     }
 

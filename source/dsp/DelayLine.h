@@ -28,33 +28,29 @@ class TypedParameter;
 
     The message thread edits offsets and position; the audio thread sees only the atomics.
 */
-/**
-    A float the message thread writes while a host thread may read it (a host saves the state on
-    a thread of its choosing). Relaxed: the value is all that is shared.
-*/
-class SharedFloat
-{
-public:
-    SharedFloat (float initial = 0.0f) noexcept : value (initial) {}
-    SharedFloat (const SharedFloat& other) noexcept : value (other.get()) {}
-    SharedFloat& operator= (const SharedFloat& other) noexcept { return operator= (other.get()); }
-    SharedFloat& operator= (float newValue) noexcept { value.store (newValue, std::memory_order_relaxed); return *this; }
-    operator float() const noexcept { return get(); }
-    float get() const noexcept { return value.load (std::memory_order_relaxed); }
-
-private:
-    std::atomic<float> value;
-};
-
 class DelayLine
 {
 public:
+    /** A float that the message thread writes while a host thread saving the state may read it. */
+    class SharedFloat
+    {
+    public:
+        SharedFloat (float v = 0.0f) noexcept : value (v) {}
+        SharedFloat (const SharedFloat& other) noexcept : value (static_cast<float> (other)) {}
+        SharedFloat& operator= (const SharedFloat& other) noexcept { return *this = static_cast<float> (other); }
+        SharedFloat& operator= (float v) noexcept { value.store (v, std::memory_order_relaxed); return *this; }
+        operator float() const noexcept { return value.load (std::memory_order_relaxed); }
+
+    private:
+        std::atomic<float> value;
+    };
+
     /** A tap's hold on one global parameter. */
     struct MainAndGridParameter
     {
         TypedParameter* main = nullptr;
         flat::ParameterType type = flat::ParameterType::Volume;
-        SharedFloat offset = 0.0f;
+        SharedFloat offset;
         bool inverted = false;
         std::function<void (const MainAndGridParameter&)> onChange;
 

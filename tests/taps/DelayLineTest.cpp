@@ -409,10 +409,8 @@ TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
         juce::dsp::AudioBlock<float> out (buffer.getArrayOfWritePointers(), 2, 512);
         out.clear();
         tap.addTo (out);
-        juce::AudioBuffer<float> result (2, 512);
-        for (int ch = 0; ch < 2; ++ch)
-            result.copyFrom (ch, 0, buffer, ch, 0, 512);
-        return result;
+        buffer.setSize (2, 512, true);
+        return buffer;
     };
 
     EXPECT_EQ (renderOnce().getMagnitude (0, 512), 0.0f);
