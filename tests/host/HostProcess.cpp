@@ -58,8 +58,9 @@ juce::var parseReport (const HostRun& run)
     return report;
 }
 
+// Test processes run in parallel: a name checked for absence could be taken by two of them.
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ormelt-host-test", {}, false))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ormelt-host-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
