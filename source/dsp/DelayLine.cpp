@@ -276,7 +276,7 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
 
         // The shifter's real delay: the block length, except at the few rates where its window
         // needs more. The dry path is aligned to what is reported here.
-        pitchLatency = pitchShifter.getBlockLength();
+        pitchLatency = pitchShifter.getLatencyInSamples();
     }
     else
     {

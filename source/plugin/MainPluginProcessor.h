@@ -8,9 +8,10 @@
 
 #include <dsp/BlockDelayLine.h>
 #include <dsp/DelayLineList.h>
-#include <dsp/LevelMeter.h>
+#include <dsp/meter/LevelMeter.h>
 #include <juce/StartupOptions.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>

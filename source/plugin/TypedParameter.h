@@ -2,6 +2,8 @@
 
 #include "ParameterTypes.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>

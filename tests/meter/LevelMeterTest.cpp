@@ -1,6 +1,6 @@
 #include "MeterTestSupport.h"
 
-#include <dsp/LevelMeterSharedTimer.h>
+#include <dsp/meter/LevelMeterSharedTimer.h>
 
 #include <support/AllocationCounter.h>
 #include <support/TestHelpers.h>

@@ -190,7 +190,7 @@ TEST (PitchShifter, UntransposedOutputIsTheInputDelayedByExactlyTheBlockLength)
             PitchShifter shifter;
             shifter.configure (numChannels, blockLength, (int) (row.sampleRate * 0.04), row.sampleRate, 512);
             shifter.setTransposeFactor (1.0f);
-            EXPECT_EQ (shifter.getBlockLength(), row.expectedBlockLength);
+            EXPECT_EQ (shifter.getLatencyInSamples(), row.expectedBlockLength);
             EXPECT_EQ (shifter.getNumChannels(), numChannels);
 
             Channels input ((size_t) numChannels, std::vector<float> ((size_t) blockLength + 3000, 0.0f));
@@ -217,7 +217,7 @@ TEST (PitchShifter, RatesTooLowForTheStretchersWindowReportTheLongerDelayTheyNee
     const double sampleRate = 16000.0;
     PitchShifter shifter;
     shifter.configure (1, blockLengthFor (sampleRate), 640, sampleRate, 256);
-    const int latency = shifter.getBlockLength();
+    const int latency = shifter.getLatencyInSamples();
     EXPECT_GT (latency, blockLengthFor (sampleRate));
     EXPECT_LT (latency, 2 * blockLengthFor (sampleRate));
 

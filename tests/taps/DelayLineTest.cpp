@@ -1,5 +1,6 @@
 #include "TapTestSupport.h"
 
+#include <dsp/meter/LevelMeterSubscriber.h>
 #include <plugin/ParameterTypes.h>
 #include <support/TestHelpers.h>
 
