@@ -27,9 +27,8 @@ protected:
 
     void setParameter (flat::ParameterType type, float realValue)
     {
-        for (auto* p : processor->getParameters())
-            if (auto* typed = dynamic_cast<TypedParameter*> (p); typed != nullptr && typed->getType() == type)
-                typed->setValueNotifyingHost (typed->getNormalisableRange().convertTo0to1 (realValue));
+        if (auto* typed = findParameterOfType (processor->getParameters(), type))
+            typed->setValueNotifyingHost (typed->getNormalisableRange().convertTo0to1 (realValue));
     }
 
     juce::AudioBuffer<float> process (juce::AudioBuffer<float> buffer, bool bypassed = false)

@@ -237,12 +237,7 @@ std::unique_ptr<flat::PluginStateT> makeCompleteState()
 
 TypedParameter& parameter (MainPluginProcessor& processor, flat::ParameterType type)
 {
-    TypedParameter* found = nullptr;
-    processor.forEachTypedParameter ([&] (TypedParameter& p)
-    {
-        if (found == nullptr && p.getType() == type)
-            found = &p;
-    });
+    auto* found = findParameterOfType (processor.getParameters(), type);
 
     if (found == nullptr)
         throw std::runtime_error ("no parameter of kind " + getParameterId (type).toStdString());
