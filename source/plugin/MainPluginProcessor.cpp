@@ -349,6 +349,8 @@ void MainPluginProcessor::handleAsyncUpdate()
 
 void MainPluginProcessor::resetToDefaultState()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     resetTapsToDefault();
     viewSettings.snapToGrid = true;
     resetParametersToDefault();
@@ -381,6 +383,8 @@ void MainPluginProcessor::setCurrentProgram (int index)
 
 void MainPluginProcessor::updateLatency (int samples)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (samples == getLatencySamples())
         return;
 

@@ -346,6 +346,9 @@ void PluginChannelConfiguration::fromState (const flat::ChannelConfigurationT& s
 //==============================================================================
 void PluginChannelConfiguration::Subscriber::subscribe (PluginChannelConfiguration& newConfiguration)
 {
+    // The list is only ever touched on the message thread (see notify).
+    JUCE_ASSERT_MESSAGE_THREAD
+
     subscription.unsubscribe();
     subscription = newConfiguration.subscribers.add (this);
     configuration = &newConfiguration;

@@ -1,5 +1,3 @@
-#include "HeapCallCounter.h"
-
 #include <dsp/PitchShifter.h>
 
 #include <support/AllocationCounter.h>
@@ -473,8 +471,7 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
         }
 
         const double semitones[] = { 0, 12, -12, 7, 0, 0.01, -12, 12, -0.01, 3.5, -7.25, 0 };
-        testing_support::ScopedAllocationCounter newCalls;
-        pitch_testing::ScopedHeapCallCounter heapCalls;
+        testing_support::ScopedAllocationCounter counter;
 
         for (int pass = 0; pass < 2; ++pass)
         {
@@ -492,10 +489,10 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
             shifter.reset();
         }
 
-        EXPECT_EQ (newCalls.getCount(), 0u);
-        if (pitch_testing::ScopedHeapCallCounter::isAvailable())
+        EXPECT_EQ (counter.getCount(), 0u);
+        if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
         {
-            EXPECT_EQ (heapCalls.getCount(), 0u);
+            EXPECT_EQ (counter.getHeapCallCount(), 0u);
         }
     }
 }

@@ -31,6 +31,16 @@ protected:
             typed->setValueNotifyingHost (typed->getNormalisableRange().convertTo0to1 (realValue));
     }
 
+    /** Runs the message loop until the processor's deferred default state has arrived. */
+    void waitForDefaultState()
+    {
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([this]
+        {
+            return processor->getDelayLineList().getNumDelayLines() == 4
+                && static_cast<bool> (processor->getViewSettings().snapToGrid.getValue());
+        }));
+    }
+
     juce::AudioBuffer<float> process (juce::AudioBuffer<float> buffer, bool bypassed = false)
     {
         juce::MidiBuffer midi;

@@ -54,7 +54,9 @@ void restore (MainPluginProcessor& processor, const Bytes& bytes)
 
 void settle()
 {
-    testing_support::pumpMessages (30);
+    // Restores and parameters post to the message thread; what they run posts once more (the
+    // latency a restored tap reports).
+    ASSERT_TRUE (testing_support::deliverPostedMessages (2));
 }
 
 std::unique_ptr<MainPluginProcessor> makeSettledProcessor()

@@ -27,7 +27,11 @@ public:
     static bool callOnMessageThread (const std::function<void()>& fn, double timeoutMs);
 
     /** Runs whatever is queued now; for callers that drive the message thread themselves. */
-    void runPending() { handleAsyncUpdate(); }
+    void runPending()
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        handleAsyncUpdate();
+    }
 
 private:
     void handleAsyncUpdate() override;

@@ -74,6 +74,8 @@ std::uint32_t LevelMeter::currentGeneration() const noexcept
 
 sbkt::Subscription LevelMeter::subscribe (Subscriber* subscriber)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (subscriber == nullptr)
         return {};
 
