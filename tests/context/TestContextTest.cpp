@@ -39,8 +39,7 @@ float renderedMagnitude (DelayLineList& list, int numOutputChannels)
 TEST (TestContext, GlobalParametersInHostOrderReachItsTapList)
 {
     TestContext context;
-    const char* ids[] { "Volume", "Center", "LFE", "Pan", "FrontRear", "TopBottom", "HiPass", "LowPass", "Pitch",
-                        "VolumeEnabled", "PanEnabled", "HiPassLowPassEnabled", "PitchEnabled", "DryWet" };
+    const char* ids[] { "Volume", "Center", "LFE", "Pan", "FrontRear", "TopBottom", "HiPass", "LowPass", "Pitch", "VolumeEnabled", "PanEnabled", "HiPassLowPassEnabled", "PitchEnabled", "DryWet" };
 
     ASSERT_EQ (context.getParameters().size(), 14);
     for (int i = 0; i < 14; ++i)

@@ -63,8 +63,7 @@ public:
     int count (spdlog::level::level_enum level, const std::string& fragment) const
     {
         const auto all = lines();
-        return static_cast<int> (std::count_if (all.begin(), all.end(), [&] (const Line& l)
-        {
+        return static_cast<int> (std::count_if (all.begin(), all.end(), [&] (const Line& l) {
             return l.level == level && l.text.find (fragment) != std::string::npos;
         }));
     }
