@@ -83,6 +83,42 @@ struct Fixture
 } // namespace
 
 //==============================================================================
+TEST (LayoutRule, HostBusesAndKeptConfigurationsDifferOnlyInAutoAndNarrowPassThrough)
+{
+    using Check = PluginChannelConfiguration::LayoutCheck;
+    using Source = PluginChannelConfiguration::LayoutSource;
+
+    struct Row
+    {
+        Config configuration;
+        Check host;
+        Check kept;
+    };
+
+    const Row rows[] {
+        { { Set::mono(), Set::create7point1point2() }, Check::supported, Check::supported },
+        { { Set::quadraphonic(), Set::quadraphonic() }, Check::supported, Check::supported },
+        { { Set::stereo(), Set::mono() }, Check::downmix, Check::downmix },
+        { { Set::mono(), Set::disabled() }, Check::downmix, Check::downmix },
+        { { s51, Set::create7point1point4() }, Check::unsupportedInput, Check::unsupportedInput },
+        { { Set::stereo(), Set::quadraphonic() }, Check::unsupportedOutput, Check::unsupportedOutput },
+        // Auto sides exist only in a kept configuration.
+        { { Set::disabled(), Set::stereo() }, Check::unsupportedInput, Check::supported },
+        { { Set::disabled(), Set::disabled() }, Check::unsupportedInput, Check::supported },
+        // A host may pass any layout through unchanged; a kept configuration only a surround one.
+        { { Set::discreteChannels (2), Set::discreteChannels (2) }, Check::supported, Check::unsupportedInput },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (describe (row.configuration));
+        EXPECT_EQ (PluginChannelConfiguration::checkLayout (row.configuration, Source::host), row.host);
+        EXPECT_EQ (PluginChannelConfiguration::checkLayout (row.configuration, Source::configuration), row.kept);
+        EXPECT_EQ (PluginChannelConfiguration::isSupportedLayout (row.configuration, Source::host), row.host == Check::supported);
+    }
+}
+
+//==============================================================================
 TEST (HostChannelConfiguration, SixDiscreteChannelsBecome51PassThrough)
 {
     Fixture f;
