@@ -73,7 +73,7 @@ public:
     /** Where a layout comes from; the rule differs between the two in two details. */
     enum class LayoutSource
     {
-        /** A bus layout a host offers: both sides are named, and any layout may pass through. */
+        /** A bus layout a host offers: neither side may be disabled; any layout may pass through. */
         host,
         /** A configuration kept here: a side may be Auto (disabled); only surround passes through. */
         configuration
