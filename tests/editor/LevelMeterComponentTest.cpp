@@ -1,3 +1,4 @@
+#include <dsp/meter/LevelMeter.h>
 #include <gui/components/meter/LevelMeterComponent.h>
 #include <support/TestHelpers.h>
 
@@ -202,8 +203,7 @@ TEST (LevelMeterComponent, RepaintsWhileVisibleThenOnceMoreThenNotAtAll)
     int visibleTicks = 0;
 
     // One meter tick; the twin reads at the same moments, so its values match the meter's.
-    auto tick = [&]
-    {
+    auto tick = [&] {
         m.now += 33;
         const auto visible = twin.anythingVisible();
         const auto before = counter->count;

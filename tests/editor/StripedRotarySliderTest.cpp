@@ -160,7 +160,7 @@ struct ScrollCase
     const char* name;
     juce::Point<float> knobCentre;
     std::function<double (ScrollingPage&)> value;
-    std::function<juce::Component& (ScrollingPage&)> pressed;
+    std::function<juce::Component&(ScrollingPage&)> pressed;
 };
 
 void PrintTo (const ScrollCase& c, std::ostream* os)

@@ -38,7 +38,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
     const auto& scale = getScale();
 
     const auto thickness = ((horizontal ? height : width) - static_cast<float> (numChannels - 1))
-                         / static_cast<float> (juce::jmax (1, numChannels));
+        / static_cast<float> (juce::jmax (1, numChannels));
     auto remaining = getLocalBounds().toFloat();
 
     for (int channel = 0; channel < numChannels; ++channel)

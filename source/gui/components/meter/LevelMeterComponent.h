@@ -1,6 +1,6 @@
 #pragma once
 
-#include <dsp/LevelMeter.h>
+#include <dsp/meter/LevelMeterSubscriber.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +11,8 @@
 
     It repaints on the meter's ticks only while something is visible, plus once to clear the bars.
 */
-class LevelMeterComponent : public juce::Component, public LevelMeter::Subscriber
+class LevelMeterComponent : public juce::Component
+    , public LevelMeter::Subscriber
 {
 public:
     struct Options

@@ -13,7 +13,8 @@
 
     The owner sets each slider's film strip, direction, tooltip and attachment.
 */
-class DoubleStripedRotarySlider : public juce::Component, public juce::TooltipClient
+class DoubleStripedRotarySlider : public juce::Component
+    , public juce::TooltipClient
 {
 public:
     /** Pointer distance from the centre, in pixels, up to which the inner knob is hit. */

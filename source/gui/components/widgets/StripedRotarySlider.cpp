@@ -62,8 +62,14 @@ void StripedRotarySlider::paint (juce::Graphics& g)
     const auto destination = juce::Rectangle<int> (bounds.getRight() - side, bounds.getCentreY() - side / 2, side, side);
 
     g.drawImage (filmStrip,
-                 destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
-                 0, getFrameIndex() * frameSide, frameSide, frameSide,
+                 destination.getX(),
+                 destination.getY(),
+                 destination.getWidth(),
+                 destination.getHeight(),
+                 0,
+                 getFrameIndex() * frameSide,
+                 frameSide,
+                 frameSide,
                  false);
 }
 
