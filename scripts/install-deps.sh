@@ -15,6 +15,7 @@ packages=(
     libreaderwriterqueue-dev librubberband-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    clang-format-14
     fonts-roboto-unhinted
 )
 

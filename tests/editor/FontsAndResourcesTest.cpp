@@ -77,36 +77,46 @@ TEST_P (FontGetter, ReturnsOneSharedTypefaceOfTheRightFamilyAndStyleAt16PlusTheO
     EXPECT_EQ (regular.getTypefacePtr()->getName(), param.family);
 }
 
-INSTANTIATE_TEST_SUITE_P (Fonts, FontGetter,
-                          ::testing::Values (FontCase { "RalewayBold", getRalewayBoldFont, "Raleway", "Bold" },
-                                             FontCase { "RalewayMedium", getRalewayMediumFont, "Raleway", "Medium" },
-                                             FontCase { "RobotoBold", getRobotoBoldFont, "Roboto", "Bold" }),
-                          [] (const auto& info) { return std::string (info.param.getterName); });
+INSTANTIATE_TEST_SUITE_P (Fonts, FontGetter, ::testing::Values (FontCase { "RalewayBold", getRalewayBoldFont, "Raleway", "Bold" }, FontCase { "RalewayMedium", getRalewayMediumFont, "Raleway", "Medium" }, FontCase { "RobotoBold", getRobotoBoldFont, "Roboto", "Bold" }), [] (const auto& info) { return std::string (info.param.getterName); });
 
 TEST (EmbeddedResources, EveryImageTheViewsUseIsThereAtItsPixelSizeAndFrameCount)
 {
     const ImageCase images[] = {
         { "Kestrelmoors_dsp_logo_png", 888, 80, 1 },
         { "button_bar_4_background_png", 1148, 156, 1 },
-        { "volume_button_on_png", 200, 124, 1 },       { "volume_button_off_png", 200, 124, 1 },
-        { "pan_button_on_png", 200, 124, 1 },          { "pan_button_off_png", 200, 124, 1 },
-        { "hi_low_button_on_png", 200, 124, 1 },       { "hi_low_button_off_png", 200, 124, 1 },
-        { "pitch_button_on_png", 200, 124, 1 },        { "pitch_button_off_png", 200, 124, 1 },
-        { "clear_all_button_on_png", 200, 124, 1 },    { "clear_all_button_off_png", 200, 124, 1 },
-        { "setting_button_on_png", 200, 124, 1 },      { "setting_button_off_png", 200, 124, 1 },
+        { "volume_button_on_png", 200, 124, 1 },
+        { "volume_button_off_png", 200, 124, 1 },
+        { "pan_button_on_png", 200, 124, 1 },
+        { "pan_button_off_png", 200, 124, 1 },
+        { "hi_low_button_on_png", 200, 124, 1 },
+        { "hi_low_button_off_png", 200, 124, 1 },
+        { "pitch_button_on_png", 200, 124, 1 },
+        { "pitch_button_off_png", 200, 124, 1 },
+        { "clear_all_button_on_png", 200, 124, 1 },
+        { "clear_all_button_off_png", 200, 124, 1 },
+        { "setting_button_on_png", 200, 124, 1 },
+        { "setting_button_off_png", 200, 124, 1 },
         { "dry_wet_background_png", 760, 216, 1 },
         { "dry_wet_knob_png", 180, 23220, 129 },
         { "background_parameter_open_png", 628, 608, 1 },
-        { "volume_title_png", 80, 560, 1 },            { "center_title_png", 80, 560, 1 },
-        { "lfe_title_png", 80, 560, 1 },               { "pan_title_png", 80, 560, 1 },
-        { "front_rear_title_png", 80, 560, 1 },        { "top_bottom_title_png", 80, 560, 1 },
-        { "hi_low_title_png", 80, 560, 1 },            { "pitch_title_png", 80, 560, 1 },
-        { "volume_knob_png", 180, 23220, 129 },        { "pan_knob_png", 180, 23220, 129 },
-        { "hi_knob_png", 180, 23220, 129 },            { "low_knob_png", 180, 23220, 129 },
+        { "volume_title_png", 80, 560, 1 },
+        { "center_title_png", 80, 560, 1 },
+        { "lfe_title_png", 80, 560, 1 },
+        { "pan_title_png", 80, 560, 1 },
+        { "front_rear_title_png", 80, 560, 1 },
+        { "top_bottom_title_png", 80, 560, 1 },
+        { "hi_low_title_png", 80, 560, 1 },
+        { "pitch_title_png", 80, 560, 1 },
+        { "volume_knob_png", 180, 23220, 129 },
+        { "pan_knob_png", 180, 23220, 129 },
+        { "hi_knob_png", 180, 23220, 129 },
+        { "low_knob_png", 180, 23220, 129 },
         { "pitch_knob_png", 180, 23220, 129 },
-        { "menu_background_top_png", 348, 36, 1 },     { "menu_background_middle_png", 348, 2, 1 },
+        { "menu_background_top_png", 348, 36, 1 },
+        { "menu_background_middle_png", 348, 2, 1 },
         { "menu_background_bottom_png", 348, 48, 1 },
-        { "subdivision_background_png", 94, 44, 1 },   { "check_button_background_png", 44, 44, 1 },
+        { "subdivision_background_png", 94, 44, 1 },
+        { "check_button_background_png", 44, 44, 1 },
     };
 
     for (const auto& expected : images)
@@ -130,8 +140,10 @@ TEST (EmbeddedResources, EveryImageTheViewsUseIsThereAtItsPixelSizeAndFrameCount
 TEST (EmbeddedResources, IconsAreSvgsOfTheirSizeAndTheRecolouredOnesArePureWhite)
 {
     const std::tuple<const char*, int, int, bool> icons[] = {
-        { "check_svg", 12, 10, true },          { "external_link_svg", 16, 16, true },
-        { "zoom_in_plus_svg", 12, 12, false },  { "zoom_out_minus_svg", 12, 12, false },
+        { "check_svg", 12, 10, true },
+        { "external_link_svg", 16, 16, true },
+        { "zoom_in_plus_svg", 12, 12, false },
+        { "zoom_out_minus_svg", 12, 12, false },
         { "down_arrow_svg", 9, 5, false },
     };
 
@@ -153,8 +165,7 @@ TEST (EmbeddedResources, IconsAreSvgsOfTheirSizeAndTheRecolouredOnesArePureWhite
         if (recoloured)
         {
             EXPECT_TRUE (drawable->replaceColour (juce::Colours::white, Palette::accentPink));
-            const auto image = paintInto (width, height, 4.0f, [&] (juce::Graphics& g)
-            { drawable->drawWithin (g, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::centred, 1.0f); });
+            const auto image = paintInto (width, height, 4.0f, [&] (juce::Graphics& g) { drawable->drawWithin (g, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::centred, 1.0f); });
             EXPECT_GT (countPixels (image, image.getBounds(), [] (juce::Colour c) { return c == Palette::accentPink; }), 20);
             EXPECT_EQ (countPixels (image, image.getBounds(), [] (juce::Colour c) { return isWhite (c); }), 0);
         }
@@ -183,8 +194,12 @@ TEST (EmbeddedResources, KnobFramesShowTheValueAtJuceDefaultRotaryAngles)
 {
     // strip, radius along its pointer, whether its slider draws it inverted
     const std::tuple<const char*, float, bool> strips[] = {
-        { "volume_knob_png", 38.0f, false }, { "pan_knob_png", 38.0f, false },  { "pitch_knob_png", 38.0f, false },
-        { "dry_wet_knob_png", 38.0f, false }, { "low_knob_png", 53.5f, false }, { "hi_knob_png", 12.5f, true },
+        { "volume_knob_png", 38.0f, false },
+        { "pan_knob_png", 38.0f, false },
+        { "pitch_knob_png", 38.0f, false },
+        { "dry_wet_knob_png", 38.0f, false },
+        { "low_knob_png", 53.5f, false },
+        { "hi_knob_png", 12.5f, true },
     };
 
     for (const auto& [identifier, radius, inverted] : strips)

@@ -52,16 +52,14 @@ TEST_F (DelayLookAndFeelTest, LongTooltipWrapsAt400PixelsAndStaysInsideTheParent
 TEST_F (DelayLookAndFeelTest, TooltipIsARoundedBoxWithoutOutlineAndItsTextInsideTheMargins)
 {
     const auto bounds = lf.getTooltipBounds ("Opens the Settings menu.", { 100, 100 }, screen);
-    const auto image = paintInto (bounds.getWidth(), bounds.getHeight(), 1.0f, [&] (juce::Graphics& g)
-    { lf.drawTooltip (g, "Opens the Settings menu.", bounds.getWidth(), bounds.getHeight()); });
+    const auto image = paintInto (bounds.getWidth(), bounds.getHeight(), 1.0f, [&] (juce::Graphics& g) { lf.drawTooltip (g, "Opens the Settings menu.", bounds.getWidth(), bounds.getHeight()); });
     saveForReview (image, "tooltip");
 
     EXPECT_TRUE (coloursMatch (pixelAt (image, bounds.getWidth() / 2, 0), Palette::headerBackground));
     EXPECT_TRUE (coloursMatch (pixelAt (image, 0, bounds.getHeight() / 2), Palette::headerBackground));
     EXPECT_LT (pixelAt (image, 0, 0).getAlpha(), 255);
 
-    const auto isText = [] (juce::Colour c)
-    { return c.getAlpha() == 255 && std::abs (c.getBrightness() - Palette::headerBackground.getBrightness()) > 0.2f; };
+    const auto isText = [] (juce::Colour c) { return c.getAlpha() == 255 && std::abs (c.getBrightness() - Palette::headerBackground.getBrightness()) > 0.2f; };
     const juce::Rectangle<int> textArea (8, 6, bounds.getWidth() - 16, bounds.getHeight() - 12);
     EXPECT_GT (countPixels (image, textArea, isText), 20);
     EXPECT_EQ (countPixels (image, image.getBounds(), isText), countPixels (image, textArea, isText));
@@ -100,8 +98,7 @@ TEST_F (DelayLookAndFeelTest, FrameworkTextButtonsUseRobotoBold16WhateverTheirHe
 TEST_F (DelayLookAndFeelTest, ScrollbarThumbIsShrunkBy2PixelsHasNoTrackAndBrightensOnHover)
 {
     juce::ScrollBar bar (true);
-    const auto draw = [&] (bool vertical, int thumbStart, int thumbSize, bool over, bool down)
-    {
+    const auto draw = [&] (bool vertical, int thumbStart, int thumbSize, bool over, bool down) {
         const auto w = vertical ? 12 : 100, h = vertical ? 100 : 12;
         return paintInto (w, h, 1.0f, [&] (juce::Graphics& g) { lf.drawScrollbar (g, bar, 0, 0, w, h, vertical, thumbStart, thumbSize, over, down); });
     };
@@ -112,9 +109,9 @@ TEST_F (DelayLookAndFeelTest, ScrollbarThumbIsShrunkBy2PixelsHasNoTrackAndBright
 
     const auto vertical = draw (true, 20, 40, false, false);
     EXPECT_TRUE (coloursMatch (pixelAt (vertical, 6, 40), Palette::scrollPink));
-    EXPECT_EQ (countVisiblePixels (vertical, { 0, 0, 12, 22 }), 0);     // above the thumb: no track
-    EXPECT_EQ (countVisiblePixels (vertical, { 0, 58, 12, 42 }), 0);    // below it
-    EXPECT_EQ (countVisiblePixels (vertical, { 0, 0, 2, 100 }), 0);     // beside it
+    EXPECT_EQ (countVisiblePixels (vertical, { 0, 0, 12, 22 }), 0); // above the thumb: no track
+    EXPECT_EQ (countVisiblePixels (vertical, { 0, 58, 12, 42 }), 0); // below it
+    EXPECT_EQ (countVisiblePixels (vertical, { 0, 0, 2, 100 }), 0); // beside it
 
     const auto horizontal = draw (false, 20, 40, false, false);
     EXPECT_TRUE (coloursMatch (pixelAt (horizontal, 40, 6), Palette::scrollPink));

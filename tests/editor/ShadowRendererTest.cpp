@@ -48,8 +48,7 @@ std::vector<int> referenceBlur (std::vector<int> pixels, int width, int height, 
 {
     radius = juce::jlimit (1, 254, radius);
     const auto factor = 1.0f / (float) ((radius + 1) * (radius + 1));
-    const auto pass = [&] (int lines, int positions, auto index)
-    {
+    const auto pass = [&] (int lines, int positions, auto index) {
         std::vector<int> out (pixels.size());
 
         for (int line = 0; line < lines; ++line)
@@ -117,14 +116,12 @@ TEST (ShadowRenderer, RendersOnceAndRedoesOnlyWhatAChangeNeeds)
 
 TEST (ShadowRenderer, InnerShadowPulledAwayByItsOffsetLeavesASolidStripAlongTheEdge)
 {
-    const auto drawInner = [] (juce::Point<int> offset)
-    {
+    const auto drawInner = [] (juce::Point<int> offset) {
         ShadowRenderer renderer ({ ShadowSpec { juce::Colours::black, 3, offset, 0, true } }, true);
         juce::Path box;
         box.addRectangle (20.0f, 20.0f, 60.0f, 40.0f);
 
-        return paintInto (100, 80, 1.0f, [&] (juce::Graphics& g)
-        {
+        return paintInto (100, 80, 1.0f, [&] (juce::Graphics& g) {
             g.setColour (juce::Colours::white);
             g.fillPath (box);
             renderer.render (g, box);
@@ -135,8 +132,8 @@ TEST (ShadowRenderer, InnerShadowPulledAwayByItsOffsetLeavesASolidStripAlongTheE
     EXPECT_EQ (pulled.getPixelAt (20, 40), juce::Colour (juce::Colours::black));
     EXPECT_EQ (pulled.getPixelAt (21, 40), juce::Colour (juce::Colours::black));
     EXPECT_GT (pulled.getPixelAt (22, 40).getRed(), 0);
-    EXPECT_EQ (pulled.getPixelAt (50, 40), juce::Colour (juce::Colours::white));   // the middle stays clear
-    EXPECT_EQ (pulled.getPixelAt (10, 40).getAlpha(), 0);                          // nothing outside the shape
+    EXPECT_EQ (pulled.getPixelAt (50, 40), juce::Colour (juce::Colours::white)); // the middle stays clear
+    EXPECT_EQ (pulled.getPixelAt (10, 40).getAlpha(), 0); // nothing outside the shape
 
     const auto diagonal = drawInner ({ 1, 1 });
     EXPECT_GT (diagonal.getPixelAt (20, 40).getRed(), 0);
@@ -145,8 +142,7 @@ TEST (ShadowRenderer, InnerShadowPulledAwayByItsOffsetLeavesASolidStripAlongTheE
 
 TEST (ShadowRenderer, FractionalScaleAddsAPixelOfMarginOnEverySide)
 {
-    const auto boundsAt = [] (float scale, float side, int radius)
-    {
+    const auto boundsAt = [] (float scale, float side, int radius) {
         ShadowRenderer renderer ({ ShadowSpec { juce::Colours::black, radius, {}, 0, false } });
         juce::Path box;
         box.addRectangle (0.0f, 0.0f, side, side);
@@ -167,11 +163,9 @@ TEST (ShadowRenderer, SpreadGrowsAFilledShapeButOnlyTheBoundsOfAStrokedOne)
     const juce::PathStrokeType stroke (3.0f);
 
     const auto dark = [] (const juce::Image& mask) { return countPixels (mask, mask.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 128; }); };
-    const auto render = [&] (bool stroked, int spread)
-    {
+    const auto render = [&] (bool stroked, int spread) {
         auto renderer = std::make_unique<ShadowRenderer> (std::vector<ShadowSpec> { ShadowSpec { juce::Colours::black, 4, {}, spread, false } });
-        paintInto (100, 100, 1.0f, [&] (juce::Graphics& g)
-        {
+        paintInto (100, 100, 1.0f, [&] (juce::Graphics& g) {
             if (stroked)
                 renderer->renderStroked (g, triangle, stroke);
             else
@@ -197,7 +191,7 @@ TEST (ShadowRenderer, ShadowsWithNothingToDrawDrawNothing)
     flatLine.startNewSubPath (10.0f, 30.0f);
     flatLine.lineTo (90.0f, 30.0f);
 
-    juce::Path flatMixed = flatLine;  // an open part and a closed part, neither with any area
+    juce::Path flatMixed = flatLine; // an open part and a closed part, neither with any area
     flatMixed.startNewSubPath (20.0f, 30.0f);
     flatMixed.lineTo (60.0f, 30.0f);
     flatMixed.closeSubPath();

@@ -63,8 +63,7 @@ void blurMask (juce::Image& mask, int radius)
     }
 }
 
-void drawSoftShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset,
-                     juce::Rectangle<int> canvas)
+void drawSoftShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset, juce::Rectangle<int> canvas)
 {
     auto mask = renderMask (path, offset, canvas);
     blurMask (mask, radius);
@@ -72,8 +71,7 @@ void drawSoftShadow (juce::Graphics& g, const juce::Path& path, juce::Colour col
     g.drawImageAt (mask, canvas.getX(), canvas.getY(), true);
 }
 
-void drawInnerShade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset,
-                     juce::Rectangle<int> canvas)
+void drawInnerShade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset, juce::Rectangle<int> canvas)
 {
     juce::Path outside;
     outside.setUsingNonZeroWinding (false);
@@ -110,8 +108,7 @@ float spacedTextWidth (const juce::String& text, const juce::Font& font, float s
     return font.withExtraKerningFactor (spacing).getStringWidthFloat (text) - font.getHeight() * spacing;
 }
 
-void drawSpacedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area,
-                     juce::Justification justification)
+void drawSpacedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area, juce::Justification justification)
 {
     const auto spaced = font.withExtraKerningFactor (spacing);
     const auto width = spacedTextWidth (text, font, spacing);
@@ -125,12 +122,10 @@ void drawSpacedText (juce::Graphics& g, const juce::String& text, const juce::Fo
         x = area.getRight() - width;
 
     g.setFont (spaced);
-    g.drawText (text, juce::Rectangle<float> (x, area.getY(), width + font.getHeight(), area.getHeight()),
-                juce::Justification::centredLeft, false);
+    g.drawText (text, juce::Rectangle<float> (x, area.getY(), width + font.getHeight(), area.getHeight()), juce::Justification::centredLeft, false);
 }
 
-void drawTwoToneText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area,
-                      juce::Colour first, juce::Colour middle, juce::Colour second)
+void drawTwoToneText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area, juce::Colour first, juce::Colour middle, juce::Colour second)
 {
     const auto split = text.indexOfChar ('/');
 

@@ -21,26 +21,22 @@ juce::Image makeCanvas (int width, int height);
 void blurMask (juce::Image& mask, int radius);
 
 /** Draws a soft shadow of the filled path: its mask blurred by the radius, moved by the offset. */
-void drawSoftShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset,
-                     juce::Rectangle<int> canvas);
+void drawSoftShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset, juce::Rectangle<int> canvas);
 
 /** Darkens the inside of the path along its top edge, as if the surface were sunk into the panel. */
-void drawInnerShade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset,
-                     juce::Rectangle<int> canvas);
+void drawInnerShade (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<float> offset, juce::Rectangle<int> canvas);
 
 /** A sunken text field: a rounded rectangle in the field colour with an inner shade and a faint lower highlight. */
 void drawField (juce::Graphics& g, juce::Rectangle<float> area, float corner, float unit, juce::Rectangle<int> canvas);
 
 /** Draws a single line of text centred in the area, letters spaced by the factor of the height. */
-void drawSpacedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area,
-                     juce::Justification justification = juce::Justification::centred);
+void drawSpacedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area, juce::Justification justification = juce::Justification::centred);
 
 /**
     drawSpacedText in two colours: the part before the first '/' in the first, the slash in the
     middle colour, the rest in the second. Without a slash, all in the first.
 */
-void drawTwoToneText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area,
-                      juce::Colour first, juce::Colour middle, juce::Colour second);
+void drawTwoToneText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float spacing, juce::Rectangle<float> area, juce::Colour first, juce::Colour middle, juce::Colour second);
 
 /** The width the text takes with drawSpacedText. */
 float spacedTextWidth (const juce::String& text, const juce::Font& font, float spacing);

@@ -13,8 +13,7 @@ namespace asset_gen
 std::vector<Asset> makeAssetList (const ArtFonts& fonts)
 {
     std::vector<Asset> assets;
-    const auto add = [&assets] (const juce::String& name, int scale, int frames, std::function<juce::Image()> draw)
-    { assets.push_back ({ name, scale, frames, std::move (draw) }); };
+    const auto add = [&assets] (const juce::String& name, int scale, int frames, std::function<juce::Image()> draw) { assets.push_back ({ name, scale, frames, std::move (draw) }); };
 
     add ("Kestrelmoors_dsp_logo.png", 4, 1, [&fonts] { return drawLogo (fonts); });
     add ("button_bar_4_background.png", 4, 1, [] { return drawButtonBarBackground(); });
@@ -50,8 +49,7 @@ std::vector<Asset> makeAssetList (const ArtFonts& fonts)
     };
 
     for (const auto& [name, text, colour, second] : titles)
-        add (juce::String (name) + "_title.png", 4, 1, [&fonts, text = text, colour = colour, second = second]
-             { return drawTileTitle (text, colour, second, fonts); });
+        add (juce::String (name) + "_title.png", 4, 1, [&fonts, text = text, colour = colour, second = second] { return drawTileTitle (text, colour, second, fonts); });
 
     // The filter tile: the ring (this strip) sets the high-pass cut-off, the inner knob
     // ("hi_knob.png", drawn inverted by its slider) the low-pass one.
@@ -62,8 +60,7 @@ std::vector<Asset> makeAssetList (const ArtFonts& fonts)
     add ("pitch_knob.png", 2, knobFrameCount, [] { return drawKnobStrip ({ KnobStyle::Part::single, Palette::accentPink, true, false }); });
 
     auto panel = std::make_shared<juce::Image>();
-    const auto menuPanel = [panel]
-    {
+    const auto menuPanel = [panel] {
         if (! panel->isValid())
             *panel = drawMenuPanel();
 

@@ -11,8 +11,8 @@ namespace asset_gen
 struct Asset
 {
     juce::String fileName;
-    int displayScale = 4;                  // image pixels per screen pixel
-    int frames = 1;                        // square frames stacked vertically (knob strips)
+    int displayScale = 4; // image pixels per screen pixel
+    int frames = 1; // square frames stacked vertically (knob strips)
     std::function<juce::Image()> draw;
 };
 

@@ -80,8 +80,7 @@ juce::Image drawButton (const ButtonStyle& style, bool on, const ArtFonts& fonts
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (shape);
-        g.setGradientFill (juce::ColourGradient (style.accent.withAlpha (0.22f), body.getCentreX(), body.getBottom(), style.accent.withAlpha (0.0f),
-                                                 body.getCentreX(), body.getY(), true));
+        g.setGradientFill (juce::ColourGradient (style.accent.withAlpha (0.22f), body.getCentreX(), body.getBottom(), style.accent.withAlpha (0.0f), body.getCentreX(), body.getY(), true));
         g.fillRect (body);
     }
 

@@ -7,9 +7,9 @@ namespace asset_gen
 /** What a feature button shows: a caption (in up to two colours when on) or the settings gear. */
 struct ButtonStyle
 {
-    juce::String caption;        // empty for the gear
-    juce::Colour accent;         // the "on" colour
-    juce::Colour secondAccent;   // when set, the part of the caption after '/' and the right half of the rim use it
+    juce::String caption; // empty for the gear
+    juce::Colour accent; // the "on" colour
+    juce::Colour secondAccent; // when set, the part of the caption after '/' and the right half of the rim use it
 };
 
 constexpr int buttonWidth = 200;

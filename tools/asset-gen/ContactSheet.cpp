@@ -68,8 +68,7 @@ juce::Image frameOf (const juce::Image& strip, int index)
 }
 
 /** Draws an image the way the editor's components do: scaled into the area, no extra filtering. */
-void drawScaled (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
-                 juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit)
+void drawScaled (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit)
 {
     g.drawImage (image, area, placement);
 }
@@ -79,15 +78,13 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
     const auto image = [&images] (const juce::String& name) { return images.at (name); };
 
     flow.heading ("Header: logo, feature buttons on their tray (Volume and Hi/Low on), Settings off and on, dry/wet section");
-    flow.item ("Kestrelmoors_dsp_logo (in a 225 x 70 button)", 225, 70, [&] (auto area)
-    {
+    flow.item ("Kestrelmoors_dsp_logo (in a 225 x 70 button)", 225, 70, [&] (auto area) {
         g.setColour (Palette::headerBackground);
         g.fillRect (area);
         drawScaled (g, image ("Kestrelmoors_dsp_logo.png"), area.reduced (3).toFloat(), juce::RectanglePlacement::centred);
     });
 
-    flow.item ("button bar (287 x 39)", 287, 70, [&] (auto area)
-    {
+    flow.item ("button bar (287 x 39)", 287, 70, [&] (auto area) {
         g.setColour (Palette::headerBackground);
         g.fillRect (area);
         const auto bar = juce::Rectangle<int> (area.getX(), area.getY() + 16, 287, 39);
@@ -101,22 +98,18 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
             const auto button = juce::Rectangle<int> (bar.getX() + xs[i], bar.getY() + 5, 56, 37).reduced (3);
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (bar);
-            drawScaled (g, image (juce::String (buttons[i].first) + (buttons[i].second ? "_button_on.png" : "_button_off.png")), button.toFloat(),
-                        juce::RectanglePlacement::centred);
+            drawScaled (g, image (juce::String (buttons[i].first) + (buttons[i].second ? "_button_on.png" : "_button_off.png")), button.toFloat(), juce::RectanglePlacement::centred);
         }
     });
 
     for (const auto* state : { "off", "on" })
-        flow.item (juce::String ("settings ") + state, 56, 70, [&] (auto area)
-        {
+        flow.item (juce::String ("settings ") + state, 56, 70, [&] (auto area) {
             g.setColour (Palette::headerBackground);
             g.fillRect (area);
-            drawScaled (g, image (juce::String ("setting_button_") + state + ".png"), juce::Rectangle<int> (area.getX(), area.getY() + 20, 56, 39).reduced (3).toFloat(),
-                        juce::RectanglePlacement::centred);
+            drawScaled (g, image (juce::String ("setting_button_") + state + ".png"), juce::Rectangle<int> (area.getX(), area.getY() + 20, 56, 39).reduced (3).toFloat(), juce::RectanglePlacement::centred);
         });
 
-    flow.item ("dry/wet section (190 x 70), knob at 50 %", 190, 70, [&] (auto area)
-    {
+    flow.item ("dry/wet section (190 x 70), knob at 50 %", 190, 70, [&] (auto area) {
         g.setColour (Palette::headerBackground);
         g.fillRect (area);
         drawScaled (g, image ("dry_wet_background.png"), area.toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
@@ -130,21 +123,24 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
 
     flow.heading ("Parameter tiles as the column shows them (knobs at 70 %, the filter tile at high-pass 30 % and low-pass 80 %)");
     const std::tuple<const char*, const char*, const char*> tiles[] = {
-        { "volume", "volume_knob.png", nullptr }, { "center", "volume_knob.png", nullptr }, { "lfe", "volume_knob.png", nullptr },
-        { "pan", "pan_knob.png", nullptr },       { "front_rear", "pan_knob.png", nullptr }, { "top_bottom", "pan_knob.png", nullptr },
-        { "hi_low", "low_knob.png", "hi_knob.png" }, { "pitch", "pitch_knob.png", nullptr },
+        { "volume", "volume_knob.png", nullptr },
+        { "center", "volume_knob.png", nullptr },
+        { "lfe", "volume_knob.png", nullptr },
+        { "pan", "pan_knob.png", nullptr },
+        { "front_rear", "pan_knob.png", nullptr },
+        { "top_bottom", "pan_knob.png", nullptr },
+        { "hi_low", "low_knob.png", "hi_knob.png" },
+        { "pitch", "pitch_knob.png", nullptr },
     };
 
     for (const auto& [name, knob, innerKnob] : tiles)
-        flow.item (name, 161, 150, [&] (auto area)
-        {
+        flow.item (name, 161, 150, [&] (auto area) {
             g.setColour (Palette::background);
             g.fillRect (area);
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (area);
             g.setOrigin (area.getPosition());
-            drawScaled (g, image ("background_parameter_open.png"), { 0.0f, -3.0f, 161.0f, 152.0f },
-                        juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+            drawScaled (g, image ("background_parameter_open.png"), { 0.0f, -3.0f, 161.0f, 152.0f }, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
             drawScaled (g, image (juce::String (name) + "_title.png"), { 12.0f, 0.0f, 21.0f, 140.0f }, juce::RectanglePlacement::xLeft);
 
             const auto knobArea = juce::Rectangle<float> (30.0f, 23.0f, 90.0f, 90.0f);
@@ -171,8 +167,7 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
         const auto side = juce::String (strip) == "dry_wet_knob.png" ? 60 : 90;
 
         for (int frame = 0; frame <= 128; frame += 32)
-            flow.item (juce::String (strip).upToFirstOccurrenceOf (".", false, false) + " " + juce::String (frame), side, side, [&] (auto area)
-            {
+            flow.item (juce::String (strip).upToFirstOccurrenceOf (".", false, false) + " " + juce::String (frame), side, side, [&] (auto area) {
                 g.setColour (Palette::tileBackground);
                 g.fillEllipse (area.toFloat());
                 drawScaled (g, frameOf (image (strip), frame), area.toFloat());
@@ -182,8 +177,7 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
     }
 
     flow.heading ("Menus: the panel stretched from its slices to 162 x 335, with field and check backgrounds");
-    flow.item ("settings menu panel", 162, 335, [&] (auto area)
-    {
+    flow.item ("settings menu panel", 162, 335, [&] (auto area) {
         g.setColour (Palette::darkBackground.brighter (0.1f));
         g.fillRect (area);
         const auto r = area.toFloat();
@@ -226,8 +220,7 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
         const auto w = juce::jmax (1, picture.getWidth() / asset.displayScale);
         const auto h = juce::jmax (1, picture.getHeight() / asset.displayScale);
 
-        flow.item (asset.fileName, w, h, [&] (auto area)
-        {
+        flow.item (asset.fileName, w, h, [&] (auto area) {
             g.setColour (Palette::background);
             g.fillRect (area.expanded (2));
             drawScaled (g, picture, area.toFloat());
@@ -236,8 +229,7 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
 }
 } // namespace
 
-juce::Image drawContactSheet (const std::vector<Asset>& assets, const std::map<juce::String, juce::Image>& images, const ArtFonts& fonts,
-                              float scale)
+juce::Image drawContactSheet (const std::vector<Asset>& assets, const std::map<juce::String, juce::Image>& images, const ArtFonts& fonts, float scale)
 {
     // Lay out once to learn the height, then draw for real.
     int height = 0;

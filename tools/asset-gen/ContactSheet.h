@@ -12,6 +12,5 @@ namespace asset_gen
     and then every generated image on its own, each at its size on screen, times the scale. The
     SVG icons are not here: the widget snapshots of the editor tests show them.
 */
-juce::Image drawContactSheet (const std::vector<Asset>& assets, const std::map<juce::String, juce::Image>& images,
-                              const ArtFonts& fonts, float scale);
+juce::Image drawContactSheet (const std::vector<Asset>& assets, const std::map<juce::String, juce::Image>& images, const ArtFonts& fonts, float scale);
 } // namespace asset_gen

@@ -9,14 +9,14 @@ struct KnobStyle
 {
     enum class Part
     {
-        single,    // a full knob: body, pointer and value arc
+        single, // a full knob: body, pointer and value arc
         outerRing, // a ring around an empty centre, for a second knob inside it
-        innerKnob  // a small knob that sits inside an outer ring
+        innerKnob // a small knob that sits inside an outer ring
     };
 
     Part part = Part::single;
     juce::Colour accent;
-    bool bipolar = false;  // the arc grows from 12 o'clock towards either side
+    bool bipolar = false; // the arc grows from 12 o'clock towards either side
     bool reversed = false; // frame i shows value 1 - i / (frames - 1), for a strip its slider draws inverted
 };
 

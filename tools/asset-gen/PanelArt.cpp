@@ -14,8 +14,7 @@ juce::Path roundedRect (juce::Rectangle<float> r, float corner)
 }
 
 /** A raised panel: a gentle top-lit fill, a light upper edge and a soft shadow under it. */
-void drawRaisedPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner, float unit, juce::Colour top, juce::Colour bottom,
-                      juce::Rectangle<int> canvas, bool withShadow)
+void drawRaisedPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner, float unit, juce::Colour top, juce::Colour bottom, juce::Rectangle<int> canvas, bool withShadow)
 {
     const auto shape = roundedRect (area, corner);
 
@@ -25,8 +24,7 @@ void drawRaisedPanel (juce::Graphics& g, juce::Rectangle<float> area, float corn
     g.setGradientFill (juce::ColourGradient::vertical (top, area.getY(), bottom, area.getBottom()));
     g.fillPath (shape);
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.12f), area.getY(), juce::Colours::white.withAlpha (0.0f),
-                                                       area.getY() + 12.0f * unit));
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.12f), area.getY(), juce::Colours::white.withAlpha (0.0f), area.getY() + 12.0f * unit));
     g.strokePath (roundedRect (area.reduced (0.25f * unit), corner), juce::PathStrokeType (0.5f * unit));
 }
 
@@ -89,8 +87,7 @@ juce::Image drawLogo (const ArtFonts& fonts)
     drawSpacedText (g, "KESTRELMOORS", name, spacing, line, juce::Justification::centredLeft);
 
     g.setColour (Palette::accentPink);
-    drawSpacedText (g, "DSP", suffix, spacing, line.withTrimmedLeft (spacedTextWidth ("KESTRELMOORS", name, spacing) + gap * fit),
-                    juce::Justification::centredLeft);
+    drawSpacedText (g, "DSP", suffix, spacing, line.withTrimmedLeft (spacedTextWidth ("KESTRELMOORS", name, spacing) + gap * fit), juce::Justification::centredLeft);
 
     return image;
 }
@@ -122,8 +119,7 @@ juce::Image drawDryWetBackground()
     auto image = makeCanvas (width, height);
     juce::Graphics g (image);
 
-    drawTray (g, juce::Rectangle<float> (0.5f * unit, 0.5f * unit, (float) width - 1.0f * unit, (float) height - 1.0f * unit), 8.0f * unit, unit,
-              Palette::tileBackground, canvas);
+    drawTray (g, juce::Rectangle<float> (0.5f * unit, 0.5f * unit, (float) width - 1.0f * unit, (float) height - 1.0f * unit), 8.0f * unit, unit, Palette::tileBackground, canvas);
 
     // The knob's text box lies at x 70..110, y 25..45 of the section, which this image covers from y 8.
     drawField (g, juce::Rectangle<float> (72.0f * unit, 18.0f * unit, 38.0f * unit, 19.0f * unit), 4.0f * unit, unit, canvas);
@@ -143,8 +139,7 @@ juce::Image drawTileBackground()
 
     // The tile draws this image from y -3 at a quarter of its size; the card spans y 2..147 of the tile.
     const juce::Rectangle<float> card (3.0f * unit, 5.0f * unit, 150.0f * unit, 145.0f * unit);
-    drawRaisedPanel (g, card, 8.0f * unit, unit, Palette::headerBackground, Palette::headerBackground.interpolatedWith (Palette::background, 0.7f),
-                     canvas, true);
+    drawRaisedPanel (g, card, 8.0f * unit, unit, Palette::headerBackground, Palette::headerBackground.interpolatedWith (Palette::background, 0.7f), canvas, true);
 
     // The title column (x 12..32) and the knob (30, 23, 90 x 90) of the tile.
     g.setColour (Palette::background.withAlpha (0.55f));

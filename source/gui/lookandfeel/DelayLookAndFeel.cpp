@@ -21,15 +21,13 @@ DelayLookAndFeel::DelayLookAndFeel()
     setColour (juce::TooltipWindow::textColourId, Palette::tooltipText);
 }
 
-void DelayLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
-                                      int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown)
+void DelayLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown)
 {
     const auto colour = (isMouseOver || isMouseDown) ? Palette::scrollPink.brighter (0.05f) : Palette::scrollPink;
 
     const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, y + thumbStartPosition, width, thumbSize)
                                            : juce::Rectangle<int> (x + thumbStartPosition, y, thumbSize, height);
-    const auto shrunk = juce::Rectangle<int> (thumb.getX() + 2, thumb.getY() + 2,
-                                              juce::jmax (0, thumb.getWidth() - 4), juce::jmax (0, thumb.getHeight() - 4));
+    const auto shrunk = juce::Rectangle<int> (thumb.getX() + 2, thumb.getY() + 2, juce::jmax (0, thumb.getWidth() - 4), juce::jmax (0, thumb.getHeight() - 4));
 
     if (shrunk.isEmpty())
         return;

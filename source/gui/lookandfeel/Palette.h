@@ -12,11 +12,11 @@
 namespace Palette
 {
 // Parameter families
-inline const juce::Colour accentBlue { 0xff14c4fc };   // volume, centre, LFE
-inline const juce::Colour accentGreen { 0xff31d0a0 };  // pan, front/rear, top/bottom
+inline const juce::Colour accentBlue { 0xff14c4fc }; // volume, centre, LFE
+inline const juce::Colour accentGreen { 0xff31d0a0 }; // pan, front/rear, top/bottom
 inline const juce::Colour accentPurple { 0xff8471fd }; // high-pass cut-off
-inline const juce::Colour accentLime { 0xffeafd71 };   // low-pass cut-off
-inline const juce::Colour accentPink { 0xffd43c74 };   // pitch
+inline const juce::Colour accentLime { 0xffeafd71 }; // low-pass cut-off
+inline const juce::Colour accentPink { 0xffd43c74 }; // pitch
 
 // Texts and icons
 inline const juce::Colour textWhite { 0xffffffff };
@@ -42,10 +42,10 @@ inline const juce::Colour beatsHeaderBackground { 0xff313d45 };
 inline const juce::Colour tileBackground { 0xff283139 };
 
 // Shared by several views beyond the list above
-inline const juce::Colour fieldBackground { 0xff26323b };    // text fields and display buttons
-inline const juce::Colour menuSeparator { 0xff253138 };      // separator lines of the menus
-inline const juce::Colour captionGrey { 0xff92989c };        // the dry/wet caption
-inline const juce::Colour headerShadow { 0x3c000000 };       // the shadow under the header
+inline const juce::Colour fieldBackground { 0xff26323b }; // text fields and display buttons
+inline const juce::Colour menuSeparator { 0xff253138 }; // separator lines of the menus
+inline const juce::Colour captionGrey { 0xff92989c }; // the dry/wet caption
+inline const juce::Colour headerShadow { 0x3c000000 }; // the shadow under the header
 inline const juce::Colour popupShadow = juce::Colours::black.withAlpha (0.39f);
 inline const juce::Colour fieldInnerShadow = juce::Colours::black.withAlpha (0.5f);
 } // namespace Palette

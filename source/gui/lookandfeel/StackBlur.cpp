@@ -14,10 +14,7 @@ class StackBlurPass
 {
 public:
     StackBlurPass (juce::uint8* base, int numLines, int numPositions, int lineStep, int positionStep, int radius)
-        : pixels (base), lines (numLines), positions (numPositions), lineStride (lineStep), positionStride (positionStep),
-          r (radius), ringSize (2 * radius + 1), factor (1.0f / (float) ((radius + 1) * (radius + 1))),
-          ring ((size_t) ringSize * (size_t) numLines), sum ((size_t) numLines), sumIn ((size_t) numLines),
-          sumOut ((size_t) numLines), scratch ((size_t) numLines)
+        : pixels (base), lines (numLines), positions (numPositions), lineStride (lineStep), positionStride (positionStep), r (radius)
     {
     }
 
@@ -81,9 +78,14 @@ private:
     }
 
     juce::uint8* pixels;
-    int lines, positions, lineStride, positionStride, r, ringSize;
-    float factor;
-    std::vector<float> ring, sum, sumIn, sumOut, scratch;
+    int lines, positions, lineStride, positionStride, r;
+    int ringSize = 2 * r + 1;
+    float factor = 1.0f / (float) ((r + 1) * (r + 1));
+    std::vector<float> ring = std::vector<float> ((size_t) ringSize * (size_t) lines);
+    std::vector<float> sum = std::vector<float> ((size_t) lines);
+    std::vector<float> sumIn = std::vector<float> ((size_t) lines);
+    std::vector<float> sumOut = std::vector<float> ((size_t) lines);
+    std::vector<float> scratch = std::vector<float> ((size_t) lines);
 };
 } // namespace
 

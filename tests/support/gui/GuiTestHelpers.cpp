@@ -1,7 +1,5 @@
 #include "GuiTestHelpers.h"
 
-#include <atomic>
-
 namespace testing_support
 {
 namespace
@@ -25,15 +23,10 @@ juce::MouseWheelDetails wheelDetails (float deltaX, float deltaY)
 }
 } // namespace
 
-bool drainMessageQueue (int timeoutMilliseconds)
+void pumpMessagesFor (int milliseconds)
 {
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-
-    // The queue is first in, first out: once this has run, so has everything posted before it.
-    if (! juce::MessageManager::callAsync ([delivered] { *delivered = true; }))
-        return false;
-
-    return pumpMessagesUntil ([delivered] { return delivered->load(); }, timeoutMilliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+    pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
 }
 
 //==============================================================================
@@ -49,7 +42,7 @@ PluginUnderTest::PluginUnderTest (const juce::AudioChannelSet& input, const juce
 
     processor->prepareToPlay (sampleRate, blockSize);
 
-    if (! drainMessageQueue())
+    if (! deliverPostedMessages())
         ADD_FAILURE() << "the processor's deferred start did not run";
 }
 
@@ -70,7 +63,7 @@ juce::AudioProcessorEditor& PluginUnderTest::openEditor()
             throw std::runtime_error ("the processor made no editor");
     }
 
-    drainMessageQueue();
+    deliverPostedMessages();
     return *editor;
 }
 
@@ -88,7 +81,7 @@ juce::AudioProcessorEditor& PluginUnderTest::openEditorOnDesktop()
         if (! pumpMessagesUntil ([&opened] { return opened.isShowing() && opened.getPeer() != nullptr; }))
             ADD_FAILURE() << "the editor's window did not show";
 
-        drainMessageQueue();
+        deliverPostedMessages();
     }
 
     return opened;
@@ -97,7 +90,7 @@ juce::AudioProcessorEditor& PluginUnderTest::openEditorOnDesktop()
 void PluginUnderTest::closeEditor()
 {
     editor.reset();
-    drainMessageQueue();
+    deliverPostedMessages();
 }
 
 //==============================================================================
@@ -108,8 +101,7 @@ juce::Image snapshot (juce::Component& component, float scale)
 
 juce::Image paintInto (int logicalWidth, int logicalHeight, float scale, const std::function<void (juce::Graphics&)>& paint)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) logicalWidth * scale)),
-                       juce::jmax (1, juce::roundToInt ((float) logicalHeight * scale)), true);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) logicalWidth * scale)), juce::jmax (1, juce::roundToInt ((float) logicalHeight * scale)), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     paint (g);
@@ -118,8 +110,7 @@ juce::Image paintInto (int logicalWidth, int logicalHeight, float scale, const s
 
 juce::Image paintAtScale (juce::Component& component, float scale)
 {
-    return paintInto (component.getWidth(), component.getHeight(), scale, [&component] (juce::Graphics& g)
-    { component.paintEntireComponent (g, true); });
+    return paintInto (component.getWidth(), component.getHeight(), scale, [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
 }
 
 juce::Colour pixelAt (const juce::Image& image, int x, int y)
@@ -184,11 +175,7 @@ HeadlessMouse::HeadlessMouse (juce::Component& target) : component (target), dow
 juce::MouseEvent HeadlessMouse::makeEvent (juce::Point<float> position, juce::ModifierKeys mods, int clicks) const
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component, now,
-                             heldMods.isAnyMouseButtonDown() ? downPosition : position, heldMods.isAnyMouseButtonDown() ? downTime : now,
-                             clicks, dragged);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component, now, heldMods.isAnyMouseButtonDown() ? downPosition : position, heldMods.isAnyMouseButtonDown() ? downTime : now, clicks, dragged);
 }
 
 void HeadlessMouse::enter (juce::Point<float> position)
@@ -272,7 +259,7 @@ DesktopWindow::~DesktopWindow()
     if (component != nullptr)
         component->removeFromDesktop();
 
-    drainMessageQueue();
+    deliverPostedMessages();
 }
 
 juce::ComponentPeer& DesktopWindow::getPeer() const
@@ -312,8 +299,7 @@ void PeerMouse::send (juce::Point<float> peerPosition, juce::ModifierKeys mods)
     if (! juce::ComponentPeer::isValidPeer (peer))
         throw std::runtime_error ("the window has gone");
 
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPosition, mods.withFlags (keys.getRawFlags()),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPosition, mods.withFlags (keys.getRawFlags()), juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
 void PeerMouse::moveTo (juce::Component& target, juce::Point<float> position)
@@ -367,7 +353,7 @@ void PeerMouse::wheel (juce::Component& target, juce::Point<float> position, flo
 bool pressKey (juce::KeyPressMappingSet& mappings, const juce::KeyPress& key, juce::Component* originator)
 {
     const auto used = mappings.keyPressed (key, originator);
-    drainMessageQueue();
+    deliverPostedMessages();
     return used;
 }
 
@@ -379,19 +365,19 @@ bool pressKeyThroughPeer (juce::Component& inWindow, const juce::KeyPress& key)
         throw std::runtime_error ("pressKeyThroughPeer needs a component inside a desktop window");
 
     const auto used = peer->handleKeyPress (key);
-    drainMessageQueue();
+    deliverPostedMessages();
     return used;
 }
 
 bool giveKeyboardFocus (juce::Component& component, int timeoutMilliseconds)
 {
     component.grabKeyboardFocus();
-    return pumpMessagesUntil ([&component]
-    {
+    return pumpMessagesUntil ([&component] {
         if (! component.hasKeyboardFocus (true))
             component.grabKeyboardFocus();
 
         return component.hasKeyboardFocus (true);
-    }, timeoutMilliseconds);
+    },
+                              timeoutMilliseconds);
 }
 } // namespace testing_support

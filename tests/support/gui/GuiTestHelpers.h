@@ -16,9 +16,10 @@
           PluginUnderTest plugin (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create7point1point4());
           auto& editor = plugin.openEditor();
 
-    - The message loop: drainMessageQueue() runs everything posted so far (size updates,
-      async notifications); pumpMessagesUntil (condition) from TestHelpers.h waits for a named
-      condition; pumpMessages (ms) runs the loop for a while.
+    - The message loop (with TestHelpers.h): pumpMessagesUntil (condition) waits for a named
+      condition; deliverPostedMessages() runs everything posted so far (size updates, async
+      notifications); pumpMessagesFor (ms) runs the loop for a while, only to show that
+      something does not happen in that time.
 
           button.triggerClick();
           ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.getHeight() == 699; }));
@@ -79,8 +80,8 @@
 namespace testing_support
 {
 //==============================================================================
-/** Runs the message loop until everything posted before this call has been delivered. */
-bool drainMessageQueue (int timeoutMilliseconds = 5000);
+/** Runs the message loop for the time given. Only to show that something does not happen: wait on conditions otherwise. */
+void pumpMessagesFor (int milliseconds);
 
 //==============================================================================
 /** A processor as a host has it: buses set, prepared, default state loaded; and its editor. */
@@ -89,7 +90,8 @@ class PluginUnderTest
 public:
     explicit PluginUnderTest (const juce::AudioChannelSet& input = juce::AudioChannelSet::stereo(),
                               const juce::AudioChannelSet& output = juce::AudioChannelSet::stereo(),
-                              double sampleRate = 48000.0, int blockSize = 512);
+                              double sampleRate = 48000.0,
+                              int blockSize = 512);
 
     /** Closes the editor first, as hosts do. */
     ~PluginUnderTest();
@@ -132,8 +134,7 @@ ComponentType* findComponent (juce::Component& root, const std::function<bool (C
 template <typename ComponentType = juce::Component>
 ComponentType* findComponentNamed (juce::Component& root, const juce::String& name)
 {
-    return findComponent<ComponentType> (root, [&name] (ComponentType& c)
-    { return c.getName() == name || c.getComponentID() == name; });
+    return findComponent<ComponentType> (root, [&name] (ComponentType& c) { return c.getName() == name || c.getComponentID() == name; });
 }
 
 //==============================================================================

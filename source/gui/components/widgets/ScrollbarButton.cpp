@@ -22,15 +22,13 @@ void ScrollbarButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHig
 
     const auto hovered = shouldDrawButtonAsHighlighted && ! shouldDrawButtonAsDown;
     g.setColour (hovered ? Palette::scrollPink.brighter (0.05f) : Palette::scrollPink);
-    g.fillRoundedRectangle ({ bounds.getX() + 1.0f, bounds.getY() + 1.0f, juce::jmax (bounds.getWidth() - 2.0f, 0.0f),
-                              juce::jmax (bounds.getHeight() - 2.0f, 0.0f) },
+    g.fillRoundedRectangle ({ bounds.getX() + 1.0f, bounds.getY() + 1.0f, juce::jmax (bounds.getWidth() - 2.0f, 0.0f), juce::jmax (bounds.getHeight() - 2.0f, 0.0f) },
                             4.38011f);
 
     if (icon != nullptr)
     {
         constexpr float inset = 4.8788f;
-        const juce::Rectangle<float> area (bounds.getX() + inset, bounds.getY() + inset, juce::jmax (bounds.getWidth() - 2.0f * inset, 0.0f),
-                                           juce::jmax (bounds.getHeight() - 2.0f * inset, 0.0f));
+        const juce::Rectangle<float> area (bounds.getX() + inset, bounds.getY() + inset, juce::jmax (bounds.getWidth() - 2.0f * inset, 0.0f), juce::jmax (bounds.getHeight() - 2.0f * inset, 0.0f));
 
         if (! area.isEmpty())
             icon->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);

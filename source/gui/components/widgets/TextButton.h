@@ -13,7 +13,7 @@ public:
     ~TextButton() override;
 
     juce::Font font;
-    int textIndent = 10;                                               // cut from the left before the text
+    int textIndent = 10; // cut from the left before the text
     juce::Justification justification { juce::Justification::centredLeft };
 
 protected:
