@@ -1,12 +1,13 @@
-#include "DesktopMouse.h"
-
 #include <gui/components/widgets/DoubleStripedRotarySlider.h>
 #include <support/TestHelpers.h>
+#include <support/gui/GuiTestHelpers.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using namespace testing_support;
+
 /** A window holding one dual knob of 90 x 90 at (20, 20); it records wheel events that reach it. */
 class DualKnobWindow : public juce::Component
 {
@@ -38,6 +39,24 @@ public:
     int wheelEvents = 0;
 };
 
+/** The window on the desktop, with a mouse that acts through it. */
+struct DualKnobOnDesktop
+{
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        mouse.press (window, from);
+
+        for (int i = 1; i <= 4; ++i)
+            mouse.dragTo (window, from + (to - from) * (static_cast<float> (i) / 4.0f));
+
+        mouse.release (window, to);
+    }
+
+    DualKnobWindow window;
+    DesktopWindow desktop { window };
+    PeerMouse mouse { window };
+};
+
 struct PressCase
 {
     float dx, dy; // press position relative to the centre
@@ -56,13 +75,13 @@ class DualKnobPress : public testing::TestWithParam<PressCase>
 TEST_P (DualKnobPress, DragMovesOnlyTheSliderUnderThePressEvenAcrossTheCircle)
 {
     const auto& c = GetParam();
-    DualKnobWindow window;
-    DesktopMouse mouse (window);
+    DualKnobOnDesktop d;
+    auto& window = d.window;
 
     // Right and up raise the value; the drag ends far across the 17-px circle either way.
     const auto from = window.fromCentre (c.dx, c.dy);
     const auto to = c.inner ? from + juce::Point<float> (40.0f, -40.0f) : window.fromCentre (0.0f, 0.0f) + juce::Point<float> (c.dx > 0 ? 1.0f : -1.0f, 0.0f);
-    mouse.dragFromTo (from, to);
+    d.drag (from, to);
 
     const auto moved = c.inner ? window.inner() : window.outer();
     const auto still = c.inner ? window.outer() : window.inner();
@@ -82,25 +101,25 @@ INSTANTIATE_TEST_SUITE_P (Positions,
 
 TEST (DoubleStripedRotarySlider, DoubleClickResetsOnlyTheKnobUnderIt)
 {
-    DualKnobWindow window;
+    DualKnobOnDesktop d;
+    auto& window = d.window;
     window.knob.getInnerSlider().setDoubleClickReturnValue (true, 0.1);
     window.knob.getOuterSlider().setDoubleClickReturnValue (true, 0.9);
-    DesktopMouse mouse (window);
 
-    mouse.doubleClick (window.fromCentre (5.0f, 5.0f));
+    d.mouse.doubleClick (window, window.fromCentre (5.0f, 5.0f));
     EXPECT_EQ (window.inner(), 0.1);
     EXPECT_EQ (window.outer(), 0.5);
 
     window.knob.getInnerSlider().setValue (0.5);
-    mouse.doubleClick (window.fromCentre (30.0f, -10.0f));
+    d.mouse.doubleClick (window, window.fromCentre (30.0f, -10.0f));
     EXPECT_EQ (window.inner(), 0.5);
     EXPECT_EQ (window.outer(), 0.9);
 }
 
 TEST (DoubleStripedRotarySlider, TooltipFollowsThePointerAcrossTheCircle)
 {
-    DualKnobWindow window;
-    DesktopMouse mouse (window);
+    DualKnobOnDesktop d;
+    auto& window = d.window;
 
     for (const auto& c : { PressCase { 0.0f, 0.0f, true },
                            PressCase { 17.0f, 0.0f, true },
@@ -111,7 +130,7 @@ TEST (DoubleStripedRotarySlider, TooltipFollowsThePointerAcrossTheCircle)
     {
         const auto local = juce::Point<float> (45.0f + c.dx, 45.0f + c.dy).roundToInt();
         juce::Desktop::setMousePosition (window.knob.localPointToGlobal (local));
-        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return window.knob.getMouseXYRelative() == local; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window.knob.getMouseXYRelative() == local; }));
 
         EXPECT_EQ (window.knob.getTooltip(), c.inner ? "inner" : "outer") << c.dx << ", " << c.dy;
     }
@@ -119,26 +138,26 @@ TEST (DoubleStripedRotarySlider, TooltipFollowsThePointerAcrossTheCircle)
 
 TEST (DoubleStripedRotarySlider, WheelTurnsTheKnobUnderThePointerOrPassesUp)
 {
-    DualKnobWindow window;
-    DesktopMouse mouse (window);
+    DualKnobOnDesktop d;
+    auto& window = d.window;
 
-    mouse.wheel (window.fromCentre (0.0f, 0.0f), 0.1f);
+    d.mouse.wheel (window, window.fromCentre (0.0f, 0.0f), 0.1f);
     EXPECT_GT (window.inner(), 0.5);
     EXPECT_EQ (window.outer(), 0.5);
     EXPECT_EQ (window.wheelEvents, 0);
 
-    mouse.wheel (window.fromCentre (35.0f, 0.0f), -0.1f);
+    d.mouse.wheel (window, window.fromCentre (35.0f, 0.0f), -0.1f);
     EXPECT_LT (window.outer(), 0.5);
 
     // A slider that does not take the wheel hands it on to the window, once.
     window.knob.getInnerSlider().setScrollWheelEnabled (false);
     const auto inner = window.inner();
-    mouse.wheel (window.fromCentre (0.0f, 0.0f), 0.1f);
+    d.mouse.wheel (window, window.fromCentre (0.0f, 0.0f), 0.1f);
     EXPECT_EQ (window.inner(), inner);
     EXPECT_EQ (window.wheelEvents, 1);
 
     window.knob.getOuterSlider().setEnabled (false);
-    mouse.wheel (window.fromCentre (35.0f, 0.0f), 0.1f);
+    d.mouse.wheel (window, window.fromCentre (35.0f, 0.0f), 0.1f);
     EXPECT_EQ (window.wheelEvents, 2);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <dsp/meter/LevelMeter.h>
 #include <gui/components/meter/LevelMeterComponent.h>
 #include <support/TestHelpers.h>
+#include <support/gui/GuiTestHelpers.h>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct ClockedMeter
 
     void send (int channel, double value) { meter.onLevelMessage ({ channel, value }); }
 
-    juce::Image snapshot() { return meter.createComponentSnapshot (meter.getLocalBounds()); }
+    juce::Image snapshot() { return testing_support::snapshot (meter); }
 
     juce::uint32 now = 50000;
     LevelMeterComponent meter { LevelMeterScale::getDefault() };
@@ -84,6 +85,7 @@ TEST (LevelMeterComponent, StereoVerticalMeterDrawsTwoBarsAtFullScale)
     m.send (0, 1.0);
     m.send (1, 1.0);
     const auto image = m.snapshot();
+    testing_support::saveForReview (image, "meter-vertical-full-scale");
 
     // Bars 0..19.5 and 20.5..40: pixels 19 and 20 are each half covered, the rest full.
     for (int x = 1; x < 39; ++x)
@@ -166,6 +168,7 @@ TEST (LevelMeterComponent, HorizontalMeterStacksBarsAndClipsAtTheRight)
     m.send (0, 1.5);
     m.send (1, decibels (-6.0)); // position 5/6: the peak line at x = round (241.67) = 242
     const auto image = m.snapshot();
+    testing_support::saveForReview (image, "meter-horizontal");
 
     EXPECT_EQ (image.getPixelAt (150, 10), level);
     EXPECT_EQ (image.getPixelAt (290, 10), peak);
@@ -253,6 +256,6 @@ TEST (LevelMeterComponent, FollowsTheMeterItIsGivenAndOutlivesIt)
 
     meter.reset();
     EXPECT_EQ (component.getPeak (2), 0.0);
-    EXPECT_EQ (component.createComponentSnapshot (component.getLocalBounds()).getPixelAt (40, 150).getAlpha(), 0);
+    EXPECT_EQ (testing_support::countVisiblePixels (testing_support::snapshot (component), component.getLocalBounds().reduced (1)), 0);
 }
 } // namespace

@@ -1,14 +1,16 @@
-#include "DesktopMouse.h"
-
 #include <gui/components/widgets/DoubleStripedRotarySlider.h>
 #include <gui/components/widgets/StripedRotarySlider.h>
+#include <support/gui/GuiTestHelpers.h>
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace
 {
+using namespace testing_support;
+
 constexpr int numFrames = 129;
 
 /** Frame i is filled with a colour whose red channel is i: the drawn frame can be read back. */
@@ -29,7 +31,7 @@ juce::Image makeNumberedStrip (int frameSide)
 /** The frame number at a pixel of the slider's snapshot, or -1 where no frame is drawn. */
 int frameAt (juce::Component& component, int x, int y)
 {
-    const auto pixel = component.createComponentSnapshot (component.getLocalBounds()).getPixelAt (x, y);
+    const auto pixel = pixelAt (snapshot (component), x, y);
 
     if (pixel.getAlpha() != 255 || pixel.getGreen() != 40 || pixel.getBlue() != 200)
         return -1;
@@ -113,9 +115,50 @@ TEST (StripedRotarySlider, PaintsNothingWithoutAStrip)
     makeKnob (knob);
     knob.setSize (20, 20);
 
-    const auto snapshot = knob.createComponentSnapshot (knob.getLocalBounds());
-    EXPECT_EQ (snapshot.getPixelAt (10, 10).getAlpha(), 0);
+    EXPECT_EQ (countVisiblePixels (snapshot (knob), knob.getLocalBounds()), 0);
     EXPECT_EQ (knob.getFrameIndex(), 0);
+}
+
+juce::Image embeddedImage (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+TEST (StripedRotarySlider, ShowsTheEmbeddedArtBothWays)
+{
+    const auto draw = [] (const juce::Image& strip, bool inverted, double value, const juce::String& name) {
+        StripedRotarySlider knob;
+        makeKnob (knob);
+        knob.setRange (0.0, 1.0);
+        knob.setValue (value, juce::dontSendNotification);
+        knob.setFilmStrip (strip);
+        knob.setInverted (inverted);
+        knob.setSize (90, 90);
+        const auto image = snapshot (knob, 2.0f);
+        saveForReview (image, name);
+        return image;
+    };
+
+    const auto low = embeddedImage (BinaryData::low_knob_png, BinaryData::low_knob_pngSize);
+    const auto hi = embeddedImage (BinaryData::hi_knob_png, BinaryData::hi_knob_pngSize);
+    ASSERT_EQ (StripedRotarySlider::getNumFrames (low), 129);
+
+    const auto lowMin = draw (low, false, 0.0, "knob-low-min");
+    const auto lowMid = draw (low, false, 0.5, "knob-low-mid");
+    const auto lowMax = draw (low, false, 1.0, "knob-low-max");
+    EXPECT_FALSE (sameImages (lowMin, lowMax));
+    EXPECT_FALSE (sameImages (lowMin, lowMid));
+    EXPECT_TRUE (sameImages (lowMin, draw (low, true, 1.0, "knob-low-inverted-max")));
+    EXPECT_TRUE (sameImages (draw (hi, true, 0.0, "knob-hi-inverted-min"), draw (hi, false, 1.0, "knob-hi-max")));
+
+    DoubleStripedRotarySlider dual;
+    dual.getInnerSlider().setFilmStrip (hi);
+    dual.getInnerSlider().setInverted (true);
+    dual.getInnerSlider().setValue (3.0);
+    dual.getOuterSlider().setFilmStrip (low);
+    dual.getOuterSlider().setValue (7.0);
+    dual.setSize (90, 90);
+    saveForReview (snapshot (dual, 2.0f), "knob-dual");
 }
 
 //==============================================================================
@@ -176,23 +219,24 @@ TEST_P (KnobInViewport, KnobDragDoesNotScrollButALaterDragElsewhereDoes)
 {
     const auto& c = GetParam();
     ScrollingPage page;
-    DesktopMouse mouse (page);
+    DesktopWindow window (page);
+    PeerMouse mouse (page);
 
-    mouse.press (c.knobCentre);
-    mouse.drag (c.knobCentre + juce::Point<float> (0.0f, -30.0f));
-    mouse.drag (c.knobCentre + juce::Point<float> (0.0f, -60.0f));
+    mouse.press (page, c.knobCentre);
+    mouse.dragTo (page, c.knobCentre + juce::Point<float> (0.0f, -30.0f));
+    mouse.dragTo (page, c.knobCentre + juce::Point<float> (0.0f, -60.0f));
     EXPECT_EQ (page.viewport.getViewPositionY(), 0);
-    mouse.release (c.knobCentre + juce::Point<float> (0.0f, -60.0f));
+    mouse.release (page, c.knobCentre + juce::Point<float> (0.0f, -60.0f));
 
     EXPECT_GT (c.value (page), 0.5);
     EXPECT_EQ (page.viewport.getViewPositionY(), 0);
     EXPECT_FALSE (c.pressed (page).getViewportIgnoreDragFlag());
 
-    mouse.press ({ 150.0f, 250.0f });
-    mouse.drag ({ 150.0f, 210.0f });
-    mouse.drag ({ 150.0f, 170.0f });
+    mouse.press (page, { 150.0f, 250.0f });
+    mouse.dragTo (page, { 150.0f, 210.0f });
+    mouse.dragTo (page, { 150.0f, 170.0f });
     EXPECT_EQ (page.viewport.getViewPositionY(), 80);
-    mouse.release ({ 150.0f, 170.0f });
+    mouse.release (page, { 150.0f, 170.0f });
 }
 
 INSTANTIATE_TEST_SUITE_P (Knobs,

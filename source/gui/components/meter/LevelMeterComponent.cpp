@@ -1,12 +1,6 @@
 #include "LevelMeterComponent.h"
 
-namespace
-{
-juce::Colour levelColour() { return juce::Colours::darkgreen; }
-juce::Colour peakColour() { return levelColour().brighter (0.4f); }
-juce::Colour clipColour() { return juce::Colours::red; }
-juce::Colour outlineColour() { return juce::Colours::black; }
-} // namespace
+#include <gui/lookandfeel/Palette.h>
 
 LevelMeterComponent::LevelMeterComponent (const LevelMeterScale& scale) : LevelMeterComponent (scale, Options())
 {
@@ -59,7 +53,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
 
         if (peak >= clipThreshold)
         {
-            g.setColour (clipColour());
+            g.setColour (Palette::meterClip);
 
             if (horizontal)
                 g.fillRect (juce::Rectangle<float> (width - clipAreaSize, bar.getY(), clipAreaSize, bar.getHeight()));
@@ -67,7 +61,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
                 g.fillRect (juce::Rectangle<float> (bar.getX(), 0.0f, bar.getWidth(), clipAreaSize));
         }
 
-        g.setColour (levelColour());
+        g.setColour (Palette::meterLevel);
 
         if (horizontal)
         {
@@ -80,7 +74,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
             g.fillRect (bar.withTop (top));
         }
 
-        g.setColour (peakColour());
+        g.setColour (Palette::meterPeak);
 
         if (horizontal)
             g.drawVerticalLine (juce::roundToInt (peakPosition * (width - clipAreaSize)), bar.getY(), bar.getBottom());
@@ -88,7 +82,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
             g.drawHorizontalLine (juce::roundToInt (height - peakPosition * (height - clipAreaSize)), bar.getX(), bar.getRight());
     }
 
-    g.setColour (outlineColour());
+    g.setColour (Palette::meterOutline);
     g.drawRect (getLocalBounds(), 1);
 }
 

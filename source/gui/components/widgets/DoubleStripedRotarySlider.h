@@ -47,7 +47,7 @@ private:
 
     StripedRotarySlider innerSlider;
     StripedRotarySlider outerSlider;
-    DragGuard dragGuard;
+    kdsp::ErasedScopeGuard dragGuard;
     bool forwardingWheel = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleStripedRotarySlider)

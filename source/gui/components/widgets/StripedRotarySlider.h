@@ -38,7 +38,7 @@ public:
 private:
     juce::Image filmStrip;
     bool inverted = false;
-    DragGuard dragGuard;
+    kdsp::ErasedScopeGuard dragGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripedRotarySlider)
 };
