@@ -69,13 +69,12 @@ DiagnosticsFile::Options DiagnosticsFile::Options::getDefault()
     options.buildInformation = juce::String::fromUTF8 (buildInformation.data(), static_cast<int> (buildInformation.size()));
     options.userInformation = Logging::getUserInformation();
     options.systemInformation = Logging::getSystemInformation();
-    options.flushLog = []
-    {
+    options.flushLog = [] {
         if (auto logger = spdlog::default_logger())
             logger->flush();
     };
     options.launchFileChooser = launchNativeFileChooser;
-    options.showMessageBox = showModalAlertWindow;
+    options.showResultBox = showModalAlertWindow;
     options.revealFile = [] (const juce::File& file) { file.revealToUser(); };
     return options;
 }
@@ -135,8 +134,7 @@ juce::Array<juce::File> DiagnosticsFile::findLogFiles() const
     files.removeIf ([] (const juce::File& file) { return file.isSymbolicLink(); });
 
     // The current log first, then the rotated ones from the newest: "x.log", "x.1.log", "x.2.log" ... "x.10.log".
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension()) < 0;
     });
 
@@ -214,8 +212,7 @@ void DiagnosticsFile::saveDiagnosticsFile()
                                   | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting };
 
-    fileChooser = options.launchFileChooser (dialog, [weak = weak_from_this()] (const juce::File& target)
-    {
+    fileChooser = options.launchFileChooser (dialog, [weak = weak_from_this()] (const juce::File& target) {
         if (auto self = weak.lock())
             self->fileChosen (target);
     });
@@ -230,15 +227,13 @@ void DiagnosticsFile::fileChosen (const juce::File& target)
     }
 
     // Compressing megabytes of logs takes seconds: the editor stays responsive meanwhile.
-    writer = std::thread ([this, target]
-    {
+    writer = std::thread ([this, target] {
         const auto success = generateDiagnosticsFile (target);
 
         if (! success)
             KDSP_LOG_ERROR ("Failed to generate diagnostics file to: {}", target.getFullPathName().toStdString());
 
-        juce::MessageManager::callAsync ([weak = weak_from_this(), success, target]
-        {
+        juce::MessageManager::callAsync ([weak = weak_from_this(), success, target] {
             if (auto self = weak.lock())
                 self->writingFinished (success, target);
         });
@@ -250,8 +245,7 @@ void DiagnosticsFile::writingFinished (bool success, const juce::File& target)
     writer.join();
 
     resultBox = createResultBox (success, target);
-    options.showMessageBox (*resultBox, [weak = weak_from_this(), success, target] (int returnCode)
-    {
+    options.showResultBox (*resultBox, [weak = weak_from_this(), success, target] (int returnCode) {
         if (auto self = weak.lock())
             self->resultBoxClosed (returnCode, success, target);
     });

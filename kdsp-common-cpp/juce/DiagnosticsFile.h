@@ -34,10 +34,10 @@ public:
     /** Opens the save dialog, which calls onChosen once with the chosen file, or with an empty one
         when the user cancels. Returns whatever must stay alive until then (may be null). */
     using FileChooserLauncher = std::function<std::unique_ptr<juce::FileChooser> (const SaveDialog&,
-                                                                                   std::function<void (const juce::File&)> onChosen)>;
+                                                                                  std::function<void (const juce::File&)> onChosen)>;
 
     /** Shows a result box, which calls onClosed once with the pressed button's return code, or 0. */
-    using MessageBoxLauncher = std::function<void (juce::AlertWindow&, std::function<void (int)> onClosed)>;
+    using ResultBoxLauncher = std::function<void (juce::AlertWindow&, std::function<void (int)> onClosed)>;
 
     /** The result boxes' return codes; 0 is a box closed without a button. */
     enum ButtonCode
@@ -63,7 +63,7 @@ public:
         std::function<void()> flushLog;
 
         FileChooserLauncher launchFileChooser;
-        MessageBoxLauncher showMessageBox;
+        ResultBoxLauncher showResultBox;
         std::function<void (const juce::File&)> revealFile;
 
         /** This product's folders and texts, spdlog's default logger, JUCE's native save dialog,

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-using testing::ElementsAre;
 using testing::StartsWith;
 using testing_support::CapturedLog;
 using testing_support::pumpMessagesUntil;
@@ -164,8 +163,7 @@ protected:
         options.userInformation = "User information: \r\n  Region:           GB\r\n";
         options.systemInformation = "System information:    \r\n  OS:                  Linux\n";
 
-        options.flushLog = [this]
-        {
+        options.flushLog = [this] {
             flushedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
             ++flushes;
 
@@ -173,15 +171,13 @@ protected:
                 onFlush();
         };
 
-        options.launchFileChooser = [this] (const kdsp::DiagnosticsFile::SaveDialog& dialog, std::function<void (const juce::File&)> onChosen)
-        {
+        options.launchFileChooser = [this] (const kdsp::DiagnosticsFile::SaveDialog& dialog, std::function<void (const juce::File&)> onChosen) {
             shownDialog = dialog;
             choose = std::move (onChosen);
             return std::unique_ptr<juce::FileChooser>();
         };
 
-        options.showMessageBox = [this] (juce::AlertWindow& box, std::function<void (int)> onClosed)
-        {
+        options.showResultBox = [this] (juce::AlertWindow& box, std::function<void (int)> onClosed) {
             resultBox = &box;
             closeResultBox = std::move (onClosed);
         };
@@ -199,8 +195,10 @@ protected:
         ASSERT_TRUE (pumpMessagesUntil ([this] { return resultBox != nullptr; }));
     }
 
+    using ButtonList = std::vector<std::pair<std::string, int>>;
+
     /** The result box's buttons from left to right, with their return codes. */
-    std::vector<std::pair<std::string, int>> resultButtons() const
+    ButtonList resultButtons() const
     {
         std::vector<juce::TextButton*> buttons;
 
@@ -210,7 +208,7 @@ protected:
 
         std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
 
-        std::vector<std::pair<std::string, int>> result;
+        ButtonList result;
 
         for (auto* button : buttons)
             result.emplace_back (button->getButtonText().toStdString(), button->getCommandID());
@@ -273,8 +271,8 @@ TEST_F (DiagnosticsFileTest, ZipsThisProductsLogsThenTheThreeTextsWithCrLf)
     EXPECT_EQ (shownDialog->title, "Please select the folder where you want to save the diagnostics file");
     EXPECT_EQ (shownDialog->initialFile, root.getChildFile ("Documents/Ormelt Delay diagnostics.zip"));
     EXPECT_EQ (shownDialog->filePatterns, "");
-    EXPECT_EQ (shownDialog->flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                       | juce::FileBrowserComponent::warnAboutOverwriting);
+    using Browser = juce::FileBrowserComponent;
+    EXPECT_EQ (shownDialog->flags, Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting);
 
     // Logs that appear and lines the logger writes out while the dialog is open go in too.
     writeLog ("Ormelt_Delay.3.log", "rotated while the dialog was open\r\n");
@@ -289,13 +287,16 @@ TEST_F (DiagnosticsFileTest, ZipsThisProductsLogsThenTheThreeTextsWithCrLf)
     const std::string system = "System information:    \r\n  OS:                  Linux\r\n";
 
     const auto folder = zipFolder.toStdString();
-    EXPECT_THAT (readZip (target), ElementsAre (std::pair (folder + "logs/Ormelt_Delay.log", std::string ("current\r\nflushed\r\n")),
-                                                std::pair (folder + "logs/Ormelt_Delay.1.log", std::string ("older\r\n")),
-                                                std::pair (folder + "logs/Ormelt_Delay.3.log", std::string ("rotated while the dialog was open\r\n")),
-                                                std::pair (folder + "logs/Ormelt_Delay.10.log", std::string ("oldest\r\n")),
-                                                std::pair (folder + "build_info.txt", build),
-                                                std::pair (folder + "user_information.txt", user),
-                                                std::pair (folder + "system_information.txt", system)));
+    const std::vector<std::pair<std::string, std::string>> expected {
+        { folder + "logs/Ormelt_Delay.log", "current\r\nflushed\r\n" },
+        { folder + "logs/Ormelt_Delay.1.log", "older\r\n" },
+        { folder + "logs/Ormelt_Delay.3.log", "rotated while the dialog was open\r\n" },
+        { folder + "logs/Ormelt_Delay.10.log", "oldest\r\n" },
+        { folder + "build_info.txt", build },
+        { folder + "user_information.txt", user },
+        { folder + "system_information.txt", system },
+    };
+    EXPECT_EQ (readZip (target), expected);
 
     EXPECT_EQ (flushes.load(), 1);
     EXPECT_FALSE (flushedOnMessageThread.load()) << "the zip must be written off the message thread";
@@ -326,8 +327,13 @@ TEST_F (DiagnosticsFileTest, TextsNeedNoDiagnosticsFolder)
         names.push_back (entry.first);
 
     const auto folder = zipFolder.toStdString();
-    EXPECT_THAT (names, ElementsAre (folder + "logs/Ormelt_Delay.log", folder + "build_info.txt",
-                                     folder + "user_information.txt", folder + "system_information.txt"));
+    const std::vector<std::string> expected {
+        folder + "logs/Ormelt_Delay.log",
+        folder + "build_info.txt",
+        folder + "user_information.txt",
+        folder + "system_information.txt",
+    };
+    EXPECT_EQ (names, expected);
     press ("Ok");
 }
 
@@ -366,8 +372,7 @@ TEST_F (DiagnosticsFileTest, FailureKeepsTheOldFileLogsWhyAndSaysSo)
     const Case cases[] {
         { "a read-only folder",
           [this] { ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0555), 0); },
-          [this]
-          {
+          [this] {
               auto withoutOverride = std::make_shared<ScopedWithoutPermissionOverride>();
               EXPECT_FALSE (out.getChildFile ("probe").create().wasOk()) << "the folder is writable after all";
               return withoutOverride;
@@ -382,8 +387,7 @@ TEST_F (DiagnosticsFileTest, FailureKeepsTheOldFileLogsWhyAndSaysSo)
           [] { return std::make_shared<ScopedFileSizeLimit> (256); },
           "Failed to write output file (" + path + "): wrote 256 of " },
         { "a folder in the target's place",
-          [&]
-          {
+          [&] {
               ASSERT_TRUE (target.deleteFile());
               ASSERT_TRUE (target.createDirectory().wasOk());
               ASSERT_TRUE (target.getChildFile ("kept").replaceWithText ("kept"));
@@ -422,7 +426,7 @@ TEST_F (DiagnosticsFileTest, FailureKeepsTheOldFileLogsWhyAndSaysSo)
         EXPECT_EQ (resultBox->getName(), "Diagnostics not saved");
         EXPECT_EQ (resultBox->getDescription(), "Diagnostics not saved. Failed to save diagnostics file");
         EXPECT_EQ (resultBox->getAlertType(), juce::MessageBoxIconType::WarningIcon);
-        EXPECT_THAT (resultButtons(), ElementsAre (std::pair (std::string ("Ok"), int (kdsp::DiagnosticsFile::okButton))));
+        EXPECT_EQ (resultButtons(), (ButtonList { { "Ok", kdsp::DiagnosticsFile::okButton } }));
 
         press ("Ok");
         EXPECT_TRUE (revealed.empty());
@@ -454,8 +458,8 @@ TEST_F (DiagnosticsFileTest, SuccessBoxRevealsTheZipOnlyThroughReveal)
         EXPECT_EQ (resultBox->getName(), "Diagnostics saved");
         EXPECT_EQ (resultBox->getDescription(), "Diagnostics saved. Diagnostics file has been saved to: " + target.getFullPathName());
         EXPECT_EQ (resultBox->getAlertType(), juce::MessageBoxIconType::InfoIcon);
-        EXPECT_THAT (resultButtons(), ElementsAre (std::pair (std::string ("Ok"), int (kdsp::DiagnosticsFile::okButton)),
-                                                   std::pair (std::string ("Reveal"), int (kdsp::DiagnosticsFile::revealButton))));
+        const ButtonList expectedButtons { { "Ok", kdsp::DiagnosticsFile::okButton }, { "Reveal", kdsp::DiagnosticsFile::revealButton } };
+        EXPECT_EQ (resultButtons(), expectedButtons);
 
         if (c.button != nullptr)
             press (c.button);
@@ -494,6 +498,6 @@ TEST_F (DiagnosticsFileTest, DefaultOptionsAreThisProductsFoldersAndTexts)
     EXPECT_EQ (options.buildInformation.toStdString(), Logging::getBuildInformation());
     EXPECT_EQ (options.userInformation, Logging::getUserInformation());
     EXPECT_EQ (options.systemInformation, Logging::getSystemInformation());
-    EXPECT_TRUE (options.flushLog && options.launchFileChooser && options.showMessageBox && options.revealFile);
+    EXPECT_TRUE (options.flushLog && options.launchFileChooser && options.showResultBox && options.revealFile);
 }
 } // namespace
