@@ -62,9 +62,8 @@ void pumpUntil (const std::function<bool()>& condition)
 
 void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue)
 {
-    for (auto* p : processor.getParameters())
-        if (auto* main = dynamic_cast<MainParameter*> (p); main != nullptr && main->getType() == kind)
-            main->setValueNotifyingHost (main->convertTo0to1 (realValue));
+    if (auto* main = findParameterOfType<MainParameter> (processor.getParameters(), kind))
+        main->setValueNotifyingHost (main->convertTo0to1 (realValue));
 }
 
 void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, bool pitch)

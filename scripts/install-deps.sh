@@ -14,6 +14,7 @@ packages=(
     libreaderwriterqueue-dev librubberband-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    clang-format-14
 )
 
 missing=()

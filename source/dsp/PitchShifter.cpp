@@ -477,5 +477,5 @@ void PitchShifter::reset()
         impl->reset();
 }
 
-int PitchShifter::getBlockLength() const noexcept { return impl->latency; }
+int PitchShifter::getLatencyInSamples() const noexcept { return impl->latency; }
 int PitchShifter::getNumChannels() const noexcept { return impl->numChannels; }

@@ -1,5 +1,3 @@
-#include "HeapCallCounter.h"
-
 #include <dsp/PitchShifter.h>
 
 #include <support/AllocationCounter.h>
@@ -190,7 +188,7 @@ TEST (PitchShifter, UntransposedOutputIsTheInputDelayedByExactlyTheBlockLength)
             PitchShifter shifter;
             shifter.configure (numChannels, blockLength, (int) (row.sampleRate * 0.04), row.sampleRate, 512);
             shifter.setTransposeFactor (1.0f);
-            EXPECT_EQ (shifter.getBlockLength(), row.expectedBlockLength);
+            EXPECT_EQ (shifter.getLatencyInSamples(), row.expectedBlockLength);
             EXPECT_EQ (shifter.getNumChannels(), numChannels);
 
             Channels input ((size_t) numChannels, std::vector<float> ((size_t) blockLength + 3000, 0.0f));
@@ -217,7 +215,7 @@ TEST (PitchShifter, RatesTooLowForTheStretchersWindowReportTheLongerDelayTheyNee
     const double sampleRate = 16000.0;
     PitchShifter shifter;
     shifter.configure (1, blockLengthFor (sampleRate), 640, sampleRate, 256);
-    const int latency = shifter.getBlockLength();
+    const int latency = shifter.getLatencyInSamples();
     EXPECT_GT (latency, blockLengthFor (sampleRate));
     EXPECT_LT (latency, 2 * blockLengthFor (sampleRate));
 
@@ -473,8 +471,7 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
         }
 
         const double semitones[] = { 0, 12, -12, 7, 0, 0.01, -12, 12, -0.01, 3.5, -7.25, 0 };
-        testing_support::ScopedAllocationCounter newCalls;
-        pitch_testing::ScopedHeapCallCounter heapCalls;
+        testing_support::ScopedAllocationCounter counter;
 
         for (int pass = 0; pass < 2; ++pass)
         {
@@ -492,10 +489,10 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
             shifter.reset();
         }
 
-        EXPECT_EQ (newCalls.getCount(), 0u);
-        if (pitch_testing::ScopedHeapCallCounter::isAvailable())
+        EXPECT_EQ (counter.getCount(), 0u);
+        if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
         {
-            EXPECT_EQ (heapCalls.getCount(), 0u);
+            EXPECT_EQ (counter.getHeapCallCount(), 0u);
         }
     }
 }
