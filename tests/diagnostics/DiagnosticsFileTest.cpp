@@ -148,6 +148,8 @@ protected:
 
     void TearDown() override
     {
+        // Every save lets go of itself once its box is closed; one still alive would leak.
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return saved.expired(); }));
         chmod (out.getFullPathName().toRawUTF8(), 0755);
         root.deleteRecursively (false);
     }
