@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
+#include "EditorSession.h"
+#include "EditorStates.h"
 #include "PluginHost.h"
 #include "Report.h"
 #include "X11Support.h"
@@ -65,19 +67,127 @@ juce::Image toImage (const x11::WindowPixels& pixels)
 
     return image;
 }
-} // namespace
 
-int runSnapshot (const juce::StringArray& arguments)
+void writePng (const juce::Image& image, const juce::File& file)
 {
-    const Options options (arguments, { { "plugin", true }, { "output", true } });
-    const auto pluginPath = options.require ("plugin");
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.require ("output"));
+    // An output stream would write over the start of an existing file and keep its tail.
+    juce::TemporaryFile temporary (file);
+    juce::PNGImageFormat png;
+    bool written = false;
+
+    if (juce::FileOutputStream out (temporary.getFile()); out.openedOk())
+        written = png.writeImageToStream (image, out) && out.getStatus().wasOk();
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+        throw CommandFailure ("cannot write " + file.getFullPathName().toStdString());
+}
+
+unsigned long windowOf (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        throw CommandFailure ("the editor could not be put on the display");
+
+    return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+}
+
+/** What the display shows of the window; painted by the editor itself when the window does not fit the screen. */
+juce::Image captureEditor (juce::Component& editor, juce::String& how)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display != nullptr && display->totalArea.contains (editor.getScreenBounds()))
+    {
+        how = "as the display shows it";
+        return toImage (grabWhenSettled (windowOf (editor)));
+    }
+
+    pumpMessages (minimumWaitMilliseconds);
+    how = "painted by the editor (the window is larger than the screen)";
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
+void requireDisplay()
+{
+    if (! x11::isDisplayAvailable())
+        throw CommandFailure ("a snapshot needs an X display, and none can be opened (DISPLAY is unset or wrong): run under xvfb-run -a");
+}
+
+juce::File outputFile (const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
     if (! file.getParentDirectory().isDirectory())
         throw CommandFailure ("cannot write " + file.getFullPathName().toStdString() + ": no such folder");
 
-    if (! x11::isDisplayAvailable())
-        throw CommandFailure ("a snapshot needs an X display, and none can be opened (DISPLAY is unset or wrong): run under xvfb-run -a");
+    return file;
+}
+
+/** Shows one named state and saves it; false when this build cannot show it (the reason is reported). */
+bool snapshotState (const EditorState& state, const juce::File& file)
+{
+    if (state.missingView != nullptr)
+    {
+        report ("Skipped " + juce::String (state.name) + ": the editor of this build has no " + state.missingView + " yet");
+        return false;
+    }
+
+    EditorSession session (juce::AudioChannelSet::stereo(), state.output());
+
+    if (auto failed = state.setUp (session, false))
+        throw CommandFailure (juce::String (state.name).toStdString() + ": " + failed->toStdString());
+
+    auto& editor = session.openEditor();
+
+    if (auto failed = state.setUp (session, true))
+        throw CommandFailure (juce::String (state.name).toStdString() + ": " + failed->toStdString());
+
+    juce::String how;
+    const auto image = captureEditor (editor, how);
+    writePng (image, file);
+    report ("Saved " + juce::String (state.name) + " (" + state.summary + "), " + juce::String (image.getWidth()) + "x"
+            + juce::String (image.getHeight()) + " " + how + ", to " + file.getFullPathName());
+    return true;
+}
+
+int runNamedStates (const Options& options)
+{
+    requireDisplay();
+
+    if (options.has ("all"))
+    {
+        const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (options.require ("output-dir"));
+
+        if (! folder.createDirectory())
+            throw CommandFailure ("cannot create " + folder.getFullPathName().toStdString());
+
+        int saved = 0;
+
+        for (const auto& state : getEditorStates())
+            saved += snapshotState (state, folder.getChildFile (juce::String (state.name) + ".png")) ? 1 : 0;
+
+        report ("Saved " + juce::String (saved) + " of " + juce::String ((int) getEditorStates().size()) + " editor states to "
+                + folder.getFullPathName());
+        return 0;
+    }
+
+    const auto name = options.require ("state");
+    const auto* state = findEditorState (name);
+
+    if (state == nullptr)
+        throw UsageError ("unknown state '" + name.toStdString() + "' (see 'ormelt-host snapshot --list')");
+
+    snapshotState (*state, outputFile (options.require ("output")));
+    return 0;
+}
+
+/** The editor of a VST3 bundle, as a host shows it. */
+int runBundleSnapshot (const Options& options)
+{
+    const auto pluginPath = options.require ("plugin");
+    const auto file = outputFile (options.require ("output"));
+    requireDisplay();
 
     auto loaded = loadPlugin (pluginPath, 48000.0, 512);
 
@@ -94,24 +204,33 @@ int runSnapshot (const juce::StringArray& arguments)
     editor->setVisible (true);
     pumpMessages (pollMilliseconds);
 
-    auto* peer = editor->getPeer();
-
-    if (peer == nullptr)
-        throw CommandFailure ("the editor could not be put on the display");
-
-    const auto window = static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
-    const auto pixels = grabWhenSettled (window);
+    const auto pixels = grabWhenSettled (windowOf (*editor));
     editor.reset();
+    writePng (toImage (pixels), file);
 
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-
-    if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed() || ! png.writeImageToStream (toImage (pixels), out))
-        throw CommandFailure ("cannot write " + file.getFullPathName().toStdString());
-
-    out.flush();
     report ("Saved a " + juce::String (pixels.width) + "x" + juce::String (pixels.height) + " snapshot of the "
             + loaded.description.name + " editor to " + file.getFullPathName());
     return 0;
+}
+} // namespace
+
+int runSnapshot (const juce::StringArray& arguments)
+{
+    const Options options (arguments, { { "plugin", true }, { "output", true }, { "state", true }, { "all", false }, { "output-dir", true }, { "list", false } });
+
+    if (options.has ("list"))
+    {
+        for (const auto& state : getEditorStates())
+            report (juce::String (state.name).paddedRight (' ', 18) + state.summary);
+
+        return 0;
+    }
+
+    const auto named = options.has ("state") || options.has ("all");
+
+    if (named && options.has ("plugin"))
+        throw UsageError ("--plugin shows a bundle's editor as it opens; --state and --all show this build's own editor");
+
+    return named ? runNamedStates (options) : runBundleSnapshot (options);
 }
 } // namespace ormelt_host
