@@ -457,6 +457,16 @@ void MainPluginProcessor::forEachTypedParameter (const std::function<void (Typed
 }
 
 //==============================================================================
+juce::ApplicationCommandManager& MainPluginProcessor::getCommandManager()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (commandManager == nullptr)
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    return *commandManager;
+}
+
 juce::AudioProcessorEditor* MainPluginProcessor::createEditor()
 {
     return new PluginEditor (*this);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 /** The plug-in's audio processor: buses, the audio path, and the models the editor shares. */
@@ -54,7 +55,10 @@ public:
     DelayLineList& getDelayLineList() override { return delayLineList; }
     const juce::Array<juce::AudioProcessorParameter*>& getParameters() const override { return juce::AudioProcessor::getParameters(); }
     ViewSettings& getViewSettings() override { return viewSettings; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    /** Message thread. Created on the first call: a command manager registers with juce::Desktop,
+        which on Linux starts the windowing layer (and forks a helper program) in whatever
+        process loads the plug-in, scanners and renderers without an editor included. */
+    juce::ApplicationCommandManager& getCommandManager() override;
     void scheduleEditorSizeUpdate() override;
     void scheduleEditorSizeLimitsUpdate() override;
     LevelMeter& getLevelMeter() override { return levelMeter; }
@@ -129,7 +133,7 @@ private:
     std::atomic<juce::AudioPlayHead::TimeSignature> audioTimeSignature { juce::AudioPlayHead::TimeSignature {} };
     LevelMeter levelMeter;
     kdsp::MessageThreadExecutor executor;
-    juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::mutex processMutex;
     PluginChannelConfiguration channelConfiguration;
     std::atomic<bool> prepared { false };
