@@ -3,6 +3,8 @@
 #include <plugin/MainParameter.h>
 #include <plugin/PluginContext.h>
 
+#include <vector>
+
 //==============================================================================
 DelayLineList::Subscriber::~Subscriber()
 {
@@ -39,17 +41,20 @@ void DelayLineList::notifyUpdated (int id, const DelayLine* line)
     subscribers.call ([id, line] (Subscriber& s) { s.onDelayLineUpdated (id, line); });
 }
 
-void DelayLineList::updateLatency()
+int DelayLineList::computeLatency() const
 {
-    if (! latencyCallback)
-        return;
-
     int latency = 0;
 
     for (auto* tap : taps)
         latency = juce::jmax (latency, tap->getLatencyInSamples());
 
-    latencyCallback (latency);
+    return latency;
+}
+
+void DelayLineList::updateLatency()
+{
+    if (latencyCallback)
+        latencyCallback (computeLatency());
 }
 
 //==============================================================================
@@ -221,6 +226,9 @@ void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
 
 void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 {
+    if (parameter.getType() == flat::ParameterType::PitchEnabled && parameter.getBoolValue())
+        preparePitchShifters();
+
     std::lock_guard lock (mutex);
 
     for (int i = 0; i < taps.size(); ++i)
@@ -236,6 +244,71 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 
     if (parameter.getType() == flat::ParameterType::PitchEnabled)
         updateLatency();
+}
+
+std::optional<int> DelayLineList::followMainParameters (const TypedParameter* const* parameters, int numParameters)
+{
+    std::lock_guard lock (mutex);
+
+    bool pitchSwitch = false;
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& parameter = *parameters[i];
+
+        for (auto* tap : taps)
+            tap->followMainParameter (parameter);
+
+        pitchSwitch = pitchSwitch || parameter.getType() == flat::ParameterType::PitchEnabled;
+    }
+
+    if (pitchSwitch)
+        return computeLatency();
+
+    return std::nullopt;
+}
+
+void DelayLineList::preparePitchShifters()
+{
+    // Shifters take a while to prepare: made without the lock, so the audio thread only waits
+    // while they are handed over. The array changes only on this thread, so ids stay valid.
+    for (;;)
+    {
+        PreparedLayout layout;
+        std::vector<int> ids;
+
+        {
+            std::lock_guard lock (mutex);
+            layout = prepared;
+
+            for (auto* tap : taps)
+                if (! tap->hasPitchShifter())
+                    ids.push_back (tap->getId());
+        }
+
+        if (! layout.isPrepared() || ids.empty())
+            return;
+
+        std::vector<std::unique_ptr<PitchShifter>> shifters;
+
+        for (size_t i = 0; i < ids.size(); ++i)
+            shifters.push_back (DelayLine::makePitchShifter (layout.spec, layout.configuration));
+
+        {
+            std::lock_guard lock (mutex);
+
+            // Prepared again meanwhile, for another layout: start over with that one.
+            if (layout.generation != prepared.generation)
+                continue;
+
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (auto* tap = findDelayLine (ids[i]); tap != nullptr && ! tap->hasPitchShifter())
+                    shifters[i] = tap->exchangePitchShifter (std::move (shifters[i]));
+        }
+
+        // What was not taken is freed here, outside the lock.
+        return;
+    }
 }
 
 //==============================================================================

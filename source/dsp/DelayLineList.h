@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PluginContext;
 class MainParameter;
+class TypedParameter;
 
 /**
     The taps of one plug-in instance, in insertion order.
@@ -70,6 +72,11 @@ public:
 
     void notifyUpdatedMainParameter (const MainParameter& parameter);
 
+    /** Audio thread, before process: every tap follows these global parameters at once, whatever
+        the message thread is doing (its callback then only repeats it and tells the subscribers).
+        Returns the taps' latency when PitchEnabled is among them. Allocates nothing. */
+    std::optional<int> followMainParameters (const TypedParameter* const* parameters, int numParameters);
+
     //==============================================================================
     void prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
     void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
@@ -93,6 +100,8 @@ private:
 
     void notifyUpdated (int id, const DelayLine* line);
     void updateLatency();
+    int computeLatency() const;
+    void preparePitchShifters();
 
     PluginContext* context;
     std::recursive_mutex mutex;

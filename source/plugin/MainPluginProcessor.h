@@ -77,7 +77,8 @@ public:
 
     static bool isLayoutSupported (const BusesLayout& layouts, const HostInfo& host);
 
-    /** The latency the dry path is delayed by, as last reported to the host. */
+    /** The latency the dry path is delayed by: the taps' latency, which the host hears of from
+        the message thread (getLatencySamples). */
     int getReportedLatencySamples() const noexcept { return latencySamples.load(); }
 
     /** The tempo and time signature the last block ran with. */
@@ -118,6 +119,7 @@ private:
     bool blockFits (const juce::AudioBuffer<float>& buffer, int in, int out) const;
     void readPlayHead (double& bpm, juce::AudioPlayHead::TimeSignature& timeSignature);
     void delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels);
+    void followParameterChanges();
 
     StartupOptions startupOptions;
     DelayLineList delayLineList;
@@ -147,6 +149,17 @@ private:
     bool bypassActive = false;
     std::atomic<double> lastBlockBpm { 0.0 };
     std::atomic<juce::AudioPlayHead::TimeSignature> lastBlockTimeSignature { juce::AudioPlayHead::TimeSignature {} };
+
+    // The global parameters as the audio thread last applied them, so that automation reaches
+    // the taps and the mixer at the next block whatever the message thread is doing.
+    struct AppliedParameter
+    {
+        TypedParameter* parameter = nullptr;
+        float value = 0.0f;
+    };
+
+    std::array<AppliedParameter, 14> appliedParameters {};
+    int numAppliedParameters = 0;
 
     // Saved state
     PendingStateRestore pendingRestore;
