@@ -35,6 +35,22 @@ void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float 
             main->setValueNotifyingHost (main->convertTo0to1 (realValue));
 }
 
+bool waitForPitchShifters (DelayLineList& list)
+{
+    struct Check : DelayLineList::Subscriber
+    {
+        bool allReady = true;
+        void onDelayLineUpdated (int, const DelayLine* line) override { allReady = allReady && line->hasPitchShifter(); }
+    };
+
+    return pumpUntil ([&]
+    {
+        Check check;
+        check.subscribe (list);
+        return check.allReady;
+    });
+}
+
 double residentBytes()
 {
     // What was freed and is only kept by malloc for reuse does not count.

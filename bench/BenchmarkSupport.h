@@ -21,6 +21,9 @@ bool pumpUntil (const std::function<bool()>& condition);
 
 void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue);
 
+/** With pitch switched on, the taps' shifters come in a later message: waits for all of them. */
+bool waitForPitchShifters (DelayLineList& list);
+
 /** Memory the process holds in RAM, in bytes, after handing back what malloc keeps freed. */
 double residentBytes();
 } // namespace bench_support

@@ -72,6 +72,10 @@ std::unique_ptr<MainPluginProcessor> makeProcessor (int numTaps, bool pitch)
         list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
 
     pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
+
+    if (pitch)
+        waitForPitchShifters (list);
+
     return processor;
 }
 

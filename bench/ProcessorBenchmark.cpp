@@ -69,6 +69,12 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
 
+    if (pitch && ! waitForPitchShifters (list))
+    {
+        state.SkipWithError ("the pitch shifters did not come");
+        return;
+    }
+
     const auto numChannels = std::max (layout.in().size(), layout.out().size());
     const auto numInputs = layout.in().size();
 

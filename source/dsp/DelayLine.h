@@ -76,8 +76,8 @@ public:
         on, a prepared tap also makes its pitch shifter ready here, if it has none yet. */
     void mainParameterChanged (const TypedParameter& parameter);
 
-    /** Audio thread: the same, atomics only. Switched on here, pitch stays silent until the
-        message thread has made the shifter ready. */
+    /** The same, atomics only, so any thread (the audio thread, or the list under its lock).
+        Switched on this way, pitch stays silent until the tap is given a shifter. */
     void followMainParameter (const TypedParameter& parameter) noexcept;
     void resetParameter (flat::ParameterType kind);
     juce::String getValueText (flat::ParameterType kind) const;
@@ -105,6 +105,9 @@ public:
         few megabytes, so the list prepares them off the audio lock when pitch comes on. */
     bool hasPitchShifter() const noexcept { return pitchShifter != nullptr; }
 
+    /** Pitch is on for this tap, or the global switch is on already. */
+    bool isPitchWanted() const;
+
     /** A shifter prepared for this layout, as the tap's prepare would make it. */
     static std::unique_ptr<PitchShifter> makePitchShifter (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
 
@@ -129,7 +132,6 @@ private:
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
     double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
     float limitCutOff (float hz) const;
-    bool isPitchWanted() const;
 
     const int id;
     std::atomic<double> sampleRate { 48000.0 };

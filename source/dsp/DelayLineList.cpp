@@ -1,5 +1,6 @@
 #include "DelayLineList.h"
 
+#include <juce/logging/Log.h>
 #include <plugin/MainParameter.h>
 #include <plugin/PluginContext.h>
 
@@ -226,16 +227,14 @@ void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
 
 void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 {
-    if (parameter.getType() == flat::ParameterType::PitchEnabled && parameter.getBoolValue())
-        preparePitchShifters();
-
     std::lock_guard lock (mutex);
 
     for (int i = 0; i < taps.size(); ++i)
     {
         if (auto* tap = taps[i])
         {
-            tap->mainParameterChanged (parameter);
+            // Atomics only: the shifters are prepared below, outside the lock.
+            tap->followMainParameter (parameter);
             notifyUpdated (tap->getId(), tap);
         }
     }
@@ -243,7 +242,25 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
     subscribers.call ([&parameter] (Subscriber& s) { s.onMainParameterUpdated (parameter); });
 
     if (parameter.getType() == flat::ParameterType::PitchEnabled)
+    {
         updateLatency();
+
+        if (parameter.getBoolValue())
+            pitchShifterPreparer.request();
+    }
+}
+
+void DelayLineList::PitchShifterPreparer::handleAsyncUpdate()
+{
+    // From the message loop: nothing may escape. Without memory the taps stay silent with pitch.
+    try
+    {
+        list.preparePitchShifters();
+    }
+    catch (const std::exception& e)
+    {
+        KDSP_LOG_ERROR ("Failed to prepare pitch shifters: {}", e.what());
+    }
 }
 
 std::optional<int> DelayLineList::followMainParameters (const TypedParameter* const* parameters, int numParameters)
@@ -282,7 +299,7 @@ void DelayLineList::preparePitchShifters()
             layout = prepared;
 
             for (auto* tap : taps)
-                if (! tap->hasPitchShifter())
+                if (! tap->hasPitchShifter() && tap->isPitchWanted())
                     ids.push_back (tap->getId());
         }
 

@@ -70,6 +70,8 @@ public:
     void setTextValue (int id, flat::ParameterType kind, const juce::String& text, bool notify);
     void resetDelayLineParameter (int id, flat::ParameterType kind);
 
+    /** When pitch comes on, the taps' shifters follow in a later message on the message thread
+        (prepared outside the lock); until a tap has one, its pitched output is silent. */
     void notifyUpdatedMainParameter (const MainParameter& parameter);
 
     /** Audio thread, before process: every tap follows these global parameters at once, whatever
@@ -103,6 +105,22 @@ private:
     int computeLatency() const;
     void preparePitchShifters();
 
+    /** Prepares the taps' pitch shifters in a message of its own on the message thread, so that
+        what was posted before it (the latency report for the host) is not held up by them. */
+    class PitchShifterPreparer : private juce::AsyncUpdater
+    {
+    public:
+        explicit PitchShifterPreparer (DelayLineList& listToPrepare) : list (listToPrepare) {}
+        ~PitchShifterPreparer() override { cancelPendingUpdate(); }
+
+        void request() { triggerAsyncUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override;
+
+        DelayLineList& list;
+    };
+
     PluginContext* context;
     std::recursive_mutex mutex;
     juce::OwnedArray<DelayLine> taps;
@@ -113,6 +131,8 @@ private:
     // The wet sum, built tap by tap while each tap's output is still in cache.
     juce::AudioBuffer<float> wetBuffer;
     std::function<void (int)> latencyCallback;
+    // Last, so that it goes first: nothing prepares taps that are being destroyed.
+    PitchShifterPreparer pitchShifterPreparer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLineList)
 };

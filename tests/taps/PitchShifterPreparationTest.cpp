@@ -17,17 +17,6 @@ namespace
 {
 using CS = juce::AudioChannelSet;
 
-std::vector<const DelayLine*> tapsOf (DelayLineList& list)
-{
-    struct Collector : DelayLineList::Subscriber
-    {
-        std::vector<const DelayLine*> taps;
-        void onDelayLineUpdated (int, const DelayLine* line) override { taps.push_back (line); }
-    } collector;
-    collector.subscribe (list);
-    return collector.taps;
-}
-
 int countShifters (DelayLineList& list)
 {
     int count = 0;
@@ -56,6 +45,9 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     MainPluginProcessor processor;
     DelayLineList list { processor };
     std::vector<int> latencies;
+
+    // The processor's deferred default state resets the global parameters: let it run first.
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor.getDelayLineList().getNumDelayLines() == 4; }));
     list.setLatencyCallback ([&] (int samples) { latencies.push_back (samples); });
 
     const auto prepare = [&] { list.prepare ({ 48000.0, 512, 2 }, configurationOf (CS::stereo(), CS::stereo())); };
@@ -71,11 +63,14 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     prepare();
     EXPECT_EQ (countShifters (list), 0) << "pitch off";
 
-    // Pitch comes on: every tap gets its shifter, and the latency is the shifter's block.
+    // Pitch comes on: the latency is the shifter's block at once, and every tap gets its shifter
+    // in a message of its own, after the latency report.
     switchPitch (true);
-    EXPECT_EQ (countShifters (list), 3);
     ASSERT_FALSE (latencies.empty());
     EXPECT_EQ (latencies.back(), 4800);
+    EXPECT_EQ (countShifters (list), 0);
+    ASSERT_TRUE (waitForPitchShifters (list));
+    EXPECT_EQ (countShifters (list), 3);
 
     // A tap added while pitch is on comes with one; prepares while it is on keep them.
     list.addDelayLineAtPosition (1.0);
@@ -83,11 +78,16 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     prepare();
     EXPECT_EQ (countShifters (list), 4);
 
-    // Switched off, the shifters stay until the next prepare lets them go.
+    // Switched off, the shifters stay until the next prepare lets them go; a request still on
+    // its way when pitch goes off makes none.
     switchPitch (false);
     EXPECT_EQ (latencies.back(), 0);
     EXPECT_EQ (countShifters (list), 4);
     prepare();
+    EXPECT_EQ (countShifters (list), 0);
+    switchPitch (true);
+    switchPitch (false);
+    testing_support::pumpMessages (50);
     EXPECT_EQ (countShifters (list), 0);
 
     // An unprepared list makes none; its taps get them when it is prepared with pitch on.
@@ -95,6 +95,7 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     unprepared.addDelayLineAtPosition (0.5);
     switchPitch (true);
     unprepared.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
+    testing_support::pumpMessages (50);
     EXPECT_EQ (countShifters (unprepared), 0);
     unprepared.prepare ({ 44100.0, 256, 2 }, configurationOf (CS::mono(), CS::stereo()));
     EXPECT_EQ (countShifters (unprepared), 1);
@@ -115,12 +116,13 @@ TEST (PitchShifterPreparation, RepeatedPreparesFromHostThreadsHoldNoMoreMemory)
     {
         SCOPED_TRACE (pitch ? "pitch on" : "pitch off");
         setGlobal (*host, PT::PitchEnabled, pitch ? 1.0f : 0.0f);
+        ASSERT_TRUE (! pitch || waitForPitchShifters (list));
 
         const auto prepareOnAThread = [&] { std::thread ([&] { host->prepareToPlay (48000.0, 512); }).join(); };
 
         prepareOnAThread();
         host.runSilence (4096);
-        const auto settled = HeapFootprint::now();
+        [[maybe_unused]] const auto settled = HeapFootprint::now();
 
         for (int i = 0; i < 6; ++i)
         {

@@ -170,18 +170,10 @@ TEST_F (ProcessorAutomation, PitchSwitchMovesTheDryPathWithItsLatencyAtTheNextBl
         runBlock (impulse (2, blockSize, 0, 0.0f));
     });
 
-    // Once the message thread runs, the host is told and the taps' shifters are ready.
+    // Once the message thread runs, the host is told and the taps' shifters are made ready.
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return host->getLatencySamples() == 4800; }));
     EXPECT_EQ (host->getReportedLatencySamples(), 4800);
-
-    struct Finder : DelayLineList::Subscriber
-    {
-        const DelayLine* tap = nullptr;
-        void onDelayLineUpdated (int, const DelayLine* line) override { tap = line; }
-    } finder;
-    finder.subscribe (host->getDelayLineList());
-    ASSERT_NE (finder.tap, nullptr);
-    EXPECT_TRUE (finder.tap->hasPitchShifter());
+    ASSERT_TRUE (waitForPitchShifters (host->getDelayLineList()));
 
     // Then the pitched tap sounds: at 0 semitones, its input delayed by the latency.
     setGlobalReal (*host, PT::DryWet, 100.0f);
