@@ -30,9 +30,8 @@ bool pumpUntil (const std::function<bool()>& condition)
 
 void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue)
 {
-    for (auto* p : processor.getParameters())
-        if (auto* main = dynamic_cast<MainParameter*> (p); main != nullptr && main->getType() == kind)
-            main->setValueNotifyingHost (main->convertTo0to1 (realValue));
+    if (auto* main = findParameterOfType<MainParameter> (processor.getParameters(), kind))
+        main->setValueNotifyingHost (main->convertTo0to1 (realValue));
 }
 
 bool waitForPitchShifters (DelayLineList& list)
@@ -43,8 +42,7 @@ bool waitForPitchShifters (DelayLineList& list)
         void onDelayLineUpdated (int, const DelayLine* line) override { allReady = allReady && line->hasPitchShifter(); }
     };
 
-    return pumpUntil ([&]
-    {
+    return pumpUntil ([&] {
         Check check;
         check.subscribe (list);
         return check.allReady;

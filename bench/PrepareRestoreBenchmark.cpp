@@ -172,28 +172,29 @@ void firstPassBenchmark (benchmark::State& state, int numTaps)
     }
 }
 
-const bool registered = []
-{
+const bool registered = [] {
     for (const auto pitch : { false, true })
         for (const auto numTaps : { 4, 64 })
         {
             const auto suffix = "/taps:" + std::to_string (numTaps) + (pitch ? "/pitch:on" : "/pitch:off");
 
-            benchmark::RegisterBenchmark (("Prepare" + suffix).c_str(), [numTaps, pitch] (benchmark::State& state)
-            {
+            benchmark::RegisterBenchmark (("Prepare" + suffix).c_str(), [numTaps, pitch] (benchmark::State& state) {
                 prepareBenchmark (state, numTaps, pitch);
-            })->Unit (benchmark::kMillisecond)->Iterations (5);
+            })->Unit (benchmark::kMillisecond)
+                ->Iterations (5);
 
-            benchmark::RegisterBenchmark (("Restore" + suffix).c_str(), [numTaps, pitch] (benchmark::State& state)
-            {
+            benchmark::RegisterBenchmark (("Restore" + suffix).c_str(), [numTaps, pitch] (benchmark::State& state) {
                 restoreBenchmark (state, numTaps, pitch);
-            })->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+            })->Unit (benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations (5);
         }
 
-    benchmark::RegisterBenchmark ("FirstPass/taps:64/pitch:off", [] (benchmark::State& state)
-    {
+    benchmark::RegisterBenchmark ("FirstPass/taps:64/pitch:off", [] (benchmark::State& state) {
         firstPassBenchmark (state, 64);
-    })->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (3);
+    })->Unit (benchmark::kMicrosecond)
+        ->UseManualTime()
+        ->Iterations (3);
 
     return true;
 }();

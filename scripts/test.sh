@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite (GUI cases under Xvfb):
-# the Release suite, a brief benchmark run, then the AddressSanitizer/UndefinedBehaviorSanitizer
-# suite and the ThreadSanitizer stress test.
+# Installs what is missing, checks the source text (layers, modal loops, format), builds, and
+# runs the whole test suite (GUI cases under Xvfb): the Release suite, a brief benchmark run,
+# then the AddressSanitizer/UndefinedBehaviorSanitizer suite and the ThreadSanitizer stress test.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +9,9 @@ build_dir="${ORMELT_BUILD_DIR:-$root/build}"
 jobs="${ORMELT_TEST_JOBS:-$(nproc)}"
 
 "$root/scripts/install-deps.sh"
+
+echo "== Source checks"
+"$root/scripts/check-code.sh"
 
 echo "== Release build and tests"
 "$root/scripts/build.sh" "$build_dir"

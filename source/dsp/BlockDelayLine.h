@@ -1,9 +1,8 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <dsp/ZeroedBuffer.h>
-
 
 /**
     A multi-channel delay for a delay that changes only between blocks.

@@ -31,15 +31,6 @@ constexpr flat::ParameterType tapKinds[] {
     flat::ParameterType::PitchEnabled,
 };
 
-TypedParameter* findMainParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters, flat::ParameterType kind)
-{
-    for (auto* p : parameters)
-        if (auto* typed = dynamic_cast<TypedParameter*> (p); typed != nullptr && typed->getType() == kind)
-            return typed;
-
-    return nullptr;
-}
-
 float decibelsToGain (float db)
 {
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
@@ -145,7 +136,7 @@ void DelayLine::createEntries (const juce::Array<juce::AudioProcessorParameter*>
     for (const auto kind : tapKinds)
     {
         MainAndGridParameter entry;
-        entry.main = findMainParameter (mainParameters, kind);
+        entry.main = findParameterOfType (mainParameters, kind);
         entry.type = kind;
         entry.inverted = entry.main != nullptr && entry.main->isInverted();
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <PluginState_generated.h>
 #include <dsp/BlockDelayLine.h>
 #include <dsp/HighLowPassFilter.h>
-#include <dsp/LevelMeter.h>
+#include <dsp/meter/LevelMeter.h>
 #include <dsp/PitchShifter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/dsp/SurroundPanner.h>
@@ -17,6 +17,11 @@
 #include <vector>
 
 class TypedParameter;
+
+namespace juce
+{
+class AudioProcessorParameter;
+}
 
 /**
     One tap of the multi-tap delay: its position in bars, its offsets from the global

@@ -14,6 +14,8 @@ DelayLineList::Subscriber::~Subscriber()
 
 void DelayLineList::Subscriber::subscribe (DelayLineList& list)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     subscription.unsubscribe();
     subscription = list.subscribers.add (this);
 
@@ -61,6 +63,8 @@ void DelayLineList::updateLatency()
 //==============================================================================
 void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (line == nullptr)
         return;
 
@@ -104,6 +108,8 @@ void DelayLineList::addDelayLineAtPosition (double bars, flat::ParameterType kin
 
 int DelayLineList::duplicateDelayLine (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // Only the message thread changes the array, so the source stays put without the lock; the
     // copy is built and prepared before the lock is taken to append it.
     const auto* source = findDelayLine (id);
@@ -121,6 +127,8 @@ int DelayLineList::duplicateDelayLine (int id)
 
 bool DelayLineList::removeDelayLine (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::unique_ptr<DelayLine> removed;
 
     {
@@ -150,6 +158,8 @@ bool DelayLineList::removeDelayLine (int id)
 
 void DelayLineList::removeAllDelayLines()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     juce::OwnedArray<DelayLine> removed;
 
     {
@@ -175,6 +185,8 @@ DelayLine* DelayLineList::findDelayLine (int id) const
 //==============================================================================
 void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind, float normalisedValue)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* tap = findDelayLine (id))
     {
         tap->setPosition (bars);
@@ -185,6 +197,8 @@ void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind, 
 
 void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind1, float value1, flat::ParameterType kind2, float value2)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* tap = findDelayLine (id))
     {
         tap->setPosition (bars);
@@ -196,6 +210,8 @@ void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind1,
 
 void DelayLineList::setPosition (int id, double bars, bool notify)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* tap = findDelayLine (id))
     {
         tap->setPosition (bars);
@@ -207,6 +223,8 @@ void DelayLineList::setPosition (int id, double bars, bool notify)
 
 void DelayLineList::setTextValue (int id, flat::ParameterType kind, const juce::String& text, bool notify)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* tap = findDelayLine (id))
     {
         tap->setValueFromText (kind, text);
@@ -218,6 +236,8 @@ void DelayLineList::setTextValue (int id, flat::ParameterType kind, const juce::
 
 void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* tap = findDelayLine (id))
     {
         tap->resetParameter (kind);
@@ -227,6 +247,8 @@ void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
 
 void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::lock_guard lock (mutex);
 
     for (int i = 0; i < taps.size(); ++i)
@@ -431,6 +453,8 @@ bool DelayLineList::fromFlat (const flat::DelayLineListT* state)
 
 sbkt::Subscription DelayLineList::subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* tap = findDelayLine (id))
         return tap->subscribeToLevelMeter (subscriber);
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
 
 #include <PluginState_generated.h>
 #include <dsp/DelayLine.h>
-#include <dsp/LevelMeter.h>
+#include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/subscribers/SubscriberList.h>
 #include <juce/subscribers/Subscription.h>

@@ -526,7 +526,7 @@ void PitchShifter::reset()
         impl->reset();
 }
 
-int PitchShifter::getBlockLength() const noexcept { return impl->latency; }
+int PitchShifter::getLatencyInSamples() const noexcept { return impl->latency; }
 
 int PitchShifter::getLatencyFor (int numChannels, int blockLength, double sampleRate)
 {

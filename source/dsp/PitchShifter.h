@@ -34,10 +34,10 @@ public:
     /** The output's delay in samples: the configured block length, except at sample rates where
         the stretcher's window does not fit in it (below 21.3 kHz, and 32.8 to 41.9 kHz), where it is
         the smallest delay that does. */
-    int getBlockLength() const noexcept;
+    int getLatencyInSamples() const noexcept;
     int getNumChannels() const noexcept;
 
-    /** What getBlockLength gives once configured with these settings, without configuring. */
+    /** What getLatencyInSamples gives once configured with these settings, without configuring. */
     static int getLatencyFor (int numChannels, int blockLength, double sampleRate);
 
 private:

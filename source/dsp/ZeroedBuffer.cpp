@@ -22,17 +22,17 @@ void ZeroedBuffer::allocate (std::size_t newNumFloats)
 
     const auto bytes = newNumFloats * sizeof (float);
 
-   #if defined(_WIN32)
+#if defined(_WIN32)
     auto* memory = ::VirtualAlloc (nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 
     if (memory == nullptr)
         throw std::bad_alloc();
-   #else
+#else
     auto* memory = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 
     if (memory == MAP_FAILED)
         throw std::bad_alloc();
-   #endif
+#endif
 
     data = static_cast<float*> (memory);
     numFloats = newNumFloats;
@@ -44,11 +44,11 @@ void ZeroedBuffer::free() noexcept
     if (data == nullptr)
         return;
 
-   #if defined(_WIN32)
+#if defined(_WIN32)
     ::VirtualFree (data, 0, MEM_RELEASE);
-   #else
+#else
     ::munmap (data, numBytes);
-   #endif
+#endif
 
     data = nullptr;
     numFloats = 0;

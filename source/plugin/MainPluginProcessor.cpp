@@ -1,4 +1,6 @@
 #include "MainPluginProcessor.h"
+#include "GlobalParameters.h"
+#include "PluginStartupOptions.h"
 
 #include <gui/components/PluginEditor.h>
 #include <juce/logging/Log.h>
@@ -9,33 +11,6 @@
 namespace
 {
 using TS = juce::AudioPlayHead::TimeSignature;
-
-struct GlobalParameterSpec
-{
-    flat::ParameterType type;
-    float defaultValue;
-    bool inverted;
-};
-
-// Host parameter order: the host's indices follow this table.
-constexpr GlobalParameterSpec globalParameters[] {
-    { flat::ParameterType::Volume, 0.0f, false },
-    { flat::ParameterType::Center, 50.0f, false },
-    { flat::ParameterType::LFE, 0.0f, false },
-    { flat::ParameterType::Pan, 0.0f, true },
-    { flat::ParameterType::FrontRear, 0.0f, false },
-    { flat::ParameterType::TopBottom, 0.0f, false },
-    { flat::ParameterType::HiPass, 0.0f, false },
-    { flat::ParameterType::LowPass, 20000.0f, false },
-    { flat::ParameterType::Pitch, 0.0f, false },
-    { flat::ParameterType::VolumeEnabled, 1.0f, false },
-    { flat::ParameterType::PanEnabled, 1.0f, false },
-    { flat::ParameterType::HiPassLowPassEnabled, 1.0f, false },
-    { flat::ParameterType::PitchEnabled, 0.0f, false },
-};
-
-constexpr int parameterVersionHint = 1;
-constexpr float defaultDryWet = 50.0f;
 
 void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
@@ -53,43 +28,31 @@ bool isUsableTimeSignature (const TS& ts)
 {
     return ts.numerator > 0 && ts.denominator > 0;
 }
-
-juce::File startupOptionsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".ormeltdelay");
-}
 } // namespace
 
 MainPluginProcessor::MainPluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      startupOptions (startupOptionsFile()),
+      startupOptions (getStartupOptionsFile()),
       delayLineList (*this)
 {
-    startupOptions.addOption ("show_level_meter", "When set to true, the main level meter will be shown.", false);
+    declareStartupOptions (startupOptions);
 
     kdsp::PluginInstance::registerPluginInstance();
 
     channelConfiguration.setRunningConfigurationCallback ([this] { rePrepare(); });
 
-    for (const auto& spec : globalParameters)
-    {
-        addParameter (new MainParameter (spec.type,
-                                         getParameterRange (spec.type),
-                                         spec.defaultValue,
-                                         spec.inverted,
-                                         parameterVersionHint,
-                                         [this] (const MainParameter& p) { delayLineList.notifyUpdatedMainParameter (p); }));
-    }
+    auto parameters = createGlobalParameters ([this] (const MainParameter& p) { delayLineList.notifyUpdatedMainParameter (p); },
+                                              [this] (const MainParameter& p) { dryWetProportion = p.getValue(); });
 
-    dryWetParameter = new MainParameter (flat::ParameterType::DryWet,
-                                         getParameterRange (flat::ParameterType::DryWet),
-                                         defaultDryWet,
-                                         false,
-                                         parameterVersionHint,
-                                         [this] (const MainParameter& p) { dryWetProportion = p.getValue(); });
-    addParameter (dryWetParameter);
+    for (auto& parameter : parameters)
+    {
+        if (parameter->getType() == flat::ParameterType::DryWet)
+            dryWetParameter = parameter.get();
+
+        addParameter (parameter.release());
+    }
 
     // Each value as the construction callbacks will deliver it: only later changes are news.
     forEachTypedParameter ([this] (TypedParameter& p)
@@ -401,17 +364,8 @@ bool MainPluginProcessor::isLayoutSupported (const BusesLayout& layouts, const H
     if (host.isAppleValidatorOrLogic || host.hostPath.contains ("auval"))
         return true;
 
-    const auto in = layouts.getMainInputChannelSet();
-    const auto out = layouts.getMainOutputChannelSet();
-
-    if (out.size() < in.size())
-        return false;
-
-    if (PluginChannelConfiguration::getSupportedInputChannelSets().contains (in)
-        && PluginChannelConfiguration::getSupportedOutputChannelSets().contains (out))
-        return true;
-
-    return in == out && ! in.isDisabled();
+    return PluginChannelConfiguration::isSupportedLayout ({ layouts.getMainInputChannelSet(), layouts.getMainOutputChannelSet() },
+                                                         PluginChannelConfiguration::LayoutSource::host);
 }
 
 //==============================================================================
@@ -437,6 +391,8 @@ void MainPluginProcessor::handleAsyncUpdate()
 
 void MainPluginProcessor::resetToDefaultState()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     resetTapsToDefault();
     viewSettings.snapToGrid = true;
     resetParametersToDefault();
@@ -453,7 +409,7 @@ void MainPluginProcessor::resetTapsToDefault()
 void MainPluginProcessor::resetParametersToDefault()
 {
     if (dryWetParameter != nullptr)
-        dryWetParameter->setValueNotifyingHost (dryWetParameter->getNormalisableRange().convertTo0to1 (defaultDryWet));
+        dryWetParameter->setValueNotifyingHost (dryWetParameter->getDefaultValue());
 
     forEachTypedParameter ([] (TypedParameter& p) { p.resetToDefault(); });
 }
@@ -469,6 +425,8 @@ void MainPluginProcessor::setCurrentProgram (int index)
 
 void MainPluginProcessor::updateLatency (int samples)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (samples == getLatencySamples())
         return;
 

@@ -8,9 +8,10 @@
 
 #include <dsp/BlockDelayLine.h>
 #include <dsp/DelayLineList.h>
-#include <dsp/LevelMeter.h>
+#include <dsp/meter/LevelMeter.h>
 #include <juce/StartupOptions.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
@@ -121,34 +122,36 @@ private:
     void delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels);
     void followParameterChanges();
 
-    StartupOptions startupOptions;
-    DelayLineList delayLineList;
-    ViewSettings viewSettings;
-    std::atomic<bool> needsDefaultState { true };
-    std::atomic<float> dryWetProportion { 0.0f };
-    BlockDelayLine dryDelay;
-    juce::dsp::DryWetMixer<float> dryWetMixer { 0 };
-    MainParameter* dryWetParameter = nullptr;
-    std::atomic<double> audioHostBpm { 0.0 };
-    std::atomic<double> audioManualBpm { 120.0 };
-    std::atomic<bool> audioHostSyncEnabled { false };
-    std::atomic<juce::AudioPlayHead::TimeSignature> audioTimeSignature { juce::AudioPlayHead::TimeSignature {} };
-    LevelMeter levelMeter;
-    kdsp::MessageThreadExecutor executor;
-    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
-    std::mutex processMutex;
-    PluginChannelConfiguration channelConfiguration;
-    std::atomic<bool> prepared { false };
-    bool hostHasPrepared = false;
-    juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 };
-    int preparedInputChannels = 0;
-    int preparedOutputChannels = 0;
-    juce::AudioBuffer<float> dryBuffer;
-    std::atomic<int> latencySamples { 0 };
-    std::atomic<bool> blockSizeErrorLogged { false };
-    bool bypassActive = false;
-    std::atomic<double> lastBlockBpm { 0.0 };
-    std::atomic<juce::AudioPlayHead::TimeSignature> lastBlockTimeSignature { juce::AudioPlayHead::TimeSignature {} };
+    // Beside each member: the thread or lock that owns it. "Mutex" is processMutex, the processor
+    // mutex that processBlock, processBlockBypassed and every prepare hold.
+    StartupOptions startupOptions;                   // read-only after construction
+    DelayLineList delayLineList;                     // its own recursive mutex; edits on the message thread
+    ViewSettings viewSettings;                       // message thread
+    std::atomic<bool> needsDefaultState { true };    // cleared by setStateInformation (host thread), taken on the message thread
+    std::atomic<float> dryWetProportion { 0.0f };    // written by the dry/wet callback (message thread) and under the mutex when the parameter moves
+    BlockDelayLine dryDelay;                         // mutex
+    juce::dsp::DryWetMixer<float> dryWetMixer { 0 }; // mutex
+    MainParameter* dryWetParameter = nullptr;        // set by the constructor, then read-only
+    std::atomic<double> audioHostBpm { 0.0 };        // written by the audio thread, read by the tempo timer
+    std::atomic<double> audioManualBpm { 120.0 };    // written by the message thread and restores, read by the audio thread
+    std::atomic<bool> audioHostSyncEnabled { false }; // written by the message thread and restores, read by the audio thread
+    std::atomic<juce::AudioPlayHead::TimeSignature> audioTimeSignature { juce::AudioPlayHead::TimeSignature {} }; // audio thread to tempo timer
+    LevelMeter levelMeter;                           // measured and prepared under the mutex; drained on the message thread
+    kdsp::MessageThreadExecutor executor;            // posted to from any thread; runs on the message thread
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager; // message thread, made on first use
+    std::mutex processMutex;                         // the processor mutex, taken before the tap list's
+    PluginChannelConfiguration channelConfiguration; // its own mutex; running channel counts in one atomic
+    std::atomic<bool> prepared { false };            // written under the mutex
+    bool hostHasPrepared = false;                    // mutex
+    juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 }; // mutex
+    int preparedInputChannels = 0;                   // mutex
+    int preparedOutputChannels = 0;                  // mutex
+    juce::AudioBuffer<float> dryBuffer;              // mutex
+    std::atomic<int> latencySamples { 0 };           // written on the message thread (updateLatency) and under the mutex at a pitch switch
+    std::atomic<bool> blockSizeErrorLogged { false }; // mutex
+    bool bypassActive = false;                       // mutex
+    std::atomic<double> lastBlockBpm { 0.0 };        // written by the audio thread, read anywhere
+    std::atomic<juce::AudioPlayHead::TimeSignature> lastBlockTimeSignature { juce::AudioPlayHead::TimeSignature {} }; // as lastBlockBpm
 
     // The global parameters as the audio thread last applied them, so that automation reaches
     // the taps and the mixer at the next block whatever the message thread is doing.
@@ -158,10 +161,10 @@ private:
         float value = 0.0f;
     };
 
-    std::array<AppliedParameter, 14> appliedParameters {};
-    int numAppliedParameters = 0;
+    std::array<AppliedParameter, 14> appliedParameters {}; // filled by the constructor, then mutex
+    int numAppliedParameters = 0;                          // set by the constructor, then read-only
 
-    // Saved state
+    // Saved state: its own mutex; restores add on any thread, the message thread applies them.
     PendingStateRestore pendingRestore;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainPluginProcessor)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <PluginState_generated.h>
 #include <juce/ChannelConfiguration.h>

@@ -11,11 +11,6 @@ bool contains (const juce::Array<Set>& sets, const Set& set)
     return sets.contains (set);
 }
 
-bool isSurroundPassthrough (const kdsp::ChannelConfiguration& c)
-{
-    return c.input == c.output && c.input.size() > 2;
-}
-
 std::string describe (const Set& set)
 {
     return set.getDescription().toStdString();
@@ -37,6 +32,26 @@ const juce::Array<juce::AudioChannelSet>& PluginChannelConfiguration::getSupport
 {
     static const juce::Array<Set> sets { Set::mono(), Set::stereo(), Set::create5point1(), Set::create7point1point2(), Set::create7point1point4() };
     return sets;
+}
+
+PluginChannelConfiguration::LayoutCheck PluginChannelConfiguration::checkLayout (const kdsp::ChannelConfiguration& c, LayoutSource source)
+{
+    if (c.output.size() < c.input.size())
+        return LayoutCheck::downmix;
+
+    const auto allowsAuto = source == LayoutSource::configuration;
+    const auto passesThrough = c.input == c.output && (allowsAuto ? c.input.size() > 2 : ! c.input.isDisabled());
+
+    if (passesThrough)
+        return LayoutCheck::supported;
+
+    if (! (allowsAuto && c.input.isDisabled()) && ! contains (getSupportedInputChannelSets(), c.input))
+        return LayoutCheck::unsupportedInput;
+
+    if (! (allowsAuto && c.output.isDisabled()) && ! contains (getSupportedOutputChannelSets(), c.output))
+        return LayoutCheck::unsupportedOutput;
+
+    return LayoutCheck::supported;
 }
 
 bool PluginChannelConfiguration::upgradeDiscreteChannelSet (juce::AudioChannelSet& set)
@@ -67,25 +82,19 @@ bool PluginChannelConfiguration::setPluginChannelConfiguration (kdsp::ChannelCon
     if (inputUpgraded || outputUpgraded)
         KDSP_LOG_INFO ("Upgraded plugin channel configuration to: {} -> {}", describe (configuration.input), describe (configuration.output));
 
-    if (configuration.output.size() < configuration.input.size())
+    switch (checkLayout (configuration, LayoutSource::configuration))
     {
-        KDSP_LOG_WARN ("Downmixing is not supported");
-        return false;
-    }
-
-    if (! isSurroundPassthrough (configuration))
-    {
-        if (! configuration.input.isDisabled() && ! contains (getSupportedInputChannelSets(), configuration.input))
-        {
+        case LayoutCheck::supported:
+            break;
+        case LayoutCheck::downmix:
+            KDSP_LOG_WARN ("Downmixing is not supported");
+            return false;
+        case LayoutCheck::unsupportedInput:
             KDSP_LOG_WARN ("Input channel set not supported: {}", describe (configuration.input));
             return false;
-        }
-
-        if (! configuration.output.isDisabled() && ! contains (getSupportedOutputChannelSets(), configuration.output))
-        {
+        case LayoutCheck::unsupportedOutput:
             KDSP_LOG_WARN ("Output channel set not supported: {}", describe (configuration.output));
             return false;
-        }
     }
 
     if (configuration == pluginConfiguration)
@@ -108,11 +117,7 @@ bool PluginChannelConfiguration::setPreferredChannelConfiguration (kdsp::Channel
     if (configuration.output.size() < configuration.input.size())
         configuration.output = configuration.input;
 
-    const auto acceptable = isSurroundPassthrough (configuration)
-                         || ((configuration.input.isDisabled() || contains (getSupportedInputChannelSets(), configuration.input))
-                             && (configuration.output.isDisabled() || contains (getSupportedOutputChannelSets(), configuration.output)));
-
-    if (! acceptable)
+    if (! isSupportedLayout (configuration, LayoutSource::configuration))
         return false;
 
     if (configuration.input.isDisabled()
@@ -341,6 +346,9 @@ void PluginChannelConfiguration::fromState (const flat::ChannelConfigurationT& s
 //==============================================================================
 void PluginChannelConfiguration::Subscriber::subscribe (PluginChannelConfiguration& newConfiguration)
 {
+    // The list is only ever touched on the message thread (see notify).
+    JUCE_ASSERT_MESSAGE_THREAD
+
     subscription.unsubscribe();
     subscription = newConfiguration.subscribers.add (this);
     configuration = &newConfiguration;

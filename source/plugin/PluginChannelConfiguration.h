@@ -70,6 +70,34 @@ public:
     static const juce::Array<juce::AudioChannelSet>& getSupportedInputChannelSets();
     static const juce::Array<juce::AudioChannelSet>& getSupportedOutputChannelSets();
 
+    /** Where a layout comes from; the rule differs between the two in two details. */
+    enum class LayoutSource
+    {
+        /** A bus layout a host offers: neither side may be disabled; any layout may pass through. */
+        host,
+        /** A configuration kept here: a side may be Auto (disabled); only surround passes through. */
+        configuration
+    };
+
+    enum class LayoutCheck
+    {
+        supported,
+        downmix,
+        unsupportedInput,
+        unsupportedOutput
+    };
+
+    /**
+        The layout rule: no downmix, and either a supported input onto a supported output or a
+        layout passed through unchanged. Gives the first reason a layout fails.
+    */
+    static LayoutCheck checkLayout (const kdsp::ChannelConfiguration& configuration, LayoutSource source);
+
+    static bool isSupportedLayout (const kdsp::ChannelConfiguration& configuration, LayoutSource source)
+    {
+        return checkLayout (configuration, source) == LayoutCheck::supported;
+    }
+
     /** A discrete layout with a named counterpart of the same width becomes that layout. */
     static bool upgradeDiscreteChannelSet (juce::AudioChannelSet& set);
 

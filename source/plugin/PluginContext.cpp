@@ -118,7 +118,10 @@ void PluginContext::updateTimelineSettings (const std::function<void (flat::Time
 
     // Outside the lock: a subscriber may well read the context back.
     if (strategy == kdsp::CallbackStrategy::Synchronous)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
         subscribers.call ([&stored] (Subscriber& s) { s.onTimelineSettingsUpdated (stored); });
+    }
 }
 
 void PluginContext::updateGridSettings (const std::function<void (flat::GridSettingsT&)>& edit)

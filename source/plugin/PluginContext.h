@@ -5,6 +5,7 @@
 #include <PluginState_generated.h>
 #include <juce/subscribers/AsyncSubscriberList.h>
 #include <juce/subscribers/CallbackStrategy.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <mutex>
@@ -13,6 +14,12 @@ class DelayLineList;
 class LevelMeter;
 class StartupOptions;
 class PluginChannelConfiguration;
+
+namespace juce
+{
+class ApplicationCommandManager;
+class AudioProcessorParameter;
+} // namespace juce
 
 /**
     The model seen by everything but the audio callback: access to the model objects, and the

@@ -2,6 +2,8 @@
 
 #include "ParameterTypes.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -50,3 +52,17 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TypedParameter)
 };
+
+/**
+    The parameter of a kind in a parameter list (a processor's or a context's), or nullptr.
+    Parameter may be MainParameter where the caller needs the global parameter itself.
+*/
+template <typename Parameter = TypedParameter>
+Parameter* findParameterOfType (const juce::Array<juce::AudioProcessorParameter*>& parameters, flat::ParameterType type)
+{
+    for (auto* p : parameters)
+        if (auto* typed = dynamic_cast<Parameter*> (p); typed != nullptr && typed->getType() == type)
+            return typed;
+
+    return nullptr;
+}

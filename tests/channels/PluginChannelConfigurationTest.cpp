@@ -1,7 +1,6 @@
-#include "LogCapture.h"
-
 #include <plugin/PluginChannelConfiguration.h>
 
+#include <support/CapturedLog.h>
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>
@@ -58,14 +57,6 @@ public:
 };
 
 using Lines = std::vector<std::string>;
-
-/** Delivers every message posted so far: a sentinel posted behind them arrives after them. */
-void deliver()
-{
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
-}
 } // namespace
 
 namespace kdsp
@@ -92,10 +83,46 @@ struct Fixture
 } // namespace
 
 //==============================================================================
+TEST (LayoutRule, HostBusesAndKeptConfigurationsDifferOnlyInAutoAndNarrowPassThrough)
+{
+    using Check = PluginChannelConfiguration::LayoutCheck;
+    using Source = PluginChannelConfiguration::LayoutSource;
+
+    struct Row
+    {
+        Config configuration;
+        Check host;
+        Check kept;
+    };
+
+    const Row rows[] {
+        { { Set::mono(), Set::create7point1point2() }, Check::supported, Check::supported },
+        { { Set::quadraphonic(), Set::quadraphonic() }, Check::supported, Check::supported },
+        { { Set::stereo(), Set::mono() }, Check::downmix, Check::downmix },
+        { { Set::mono(), Set::disabled() }, Check::downmix, Check::downmix },
+        { { s51, Set::create7point1point4() }, Check::unsupportedInput, Check::unsupportedInput },
+        { { Set::stereo(), Set::quadraphonic() }, Check::unsupportedOutput, Check::unsupportedOutput },
+        // Auto sides exist only in a kept configuration.
+        { { Set::disabled(), Set::stereo() }, Check::unsupportedInput, Check::supported },
+        { { Set::disabled(), Set::disabled() }, Check::unsupportedInput, Check::supported },
+        // A host may pass any layout through unchanged; a kept configuration only a surround one.
+        { { Set::discreteChannels (2), Set::discreteChannels (2) }, Check::supported, Check::unsupportedInput },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (describe (row.configuration));
+        EXPECT_EQ (PluginChannelConfiguration::checkLayout (row.configuration, Source::host), row.host);
+        EXPECT_EQ (PluginChannelConfiguration::checkLayout (row.configuration, Source::configuration), row.kept);
+        EXPECT_EQ (PluginChannelConfiguration::isSupportedLayout (row.configuration, Source::host), row.host == Check::supported);
+    }
+}
+
+//==============================================================================
 TEST (HostChannelConfiguration, SixDiscreteChannelsBecome51PassThrough)
 {
     Fixture f;
-    LogCapture log;
+    testing_support::CapturedLog log;
 
     EXPECT_TRUE (f.configuration.setPluginChannelConfiguration ({ Set::discreteChannels (6), Set::discreteChannels (6) }));
     EXPECT_EQ (f.configuration.getPluginChannelConfiguration(), (Config { s51, s51 }));
@@ -132,7 +159,7 @@ TEST (HostChannelConfiguration, RefusalsAreWarnedAndChangeNothing)
         Recorder recorder;
         recorder.subscribe (f.configuration);
         recorder.take();
-        LogCapture log;
+        testing_support::CapturedLog log;
 
         EXPECT_FALSE (f.configuration.setPluginChannelConfiguration (row.offered));
         EXPECT_TRUE (log.contains (Level::warn, row.warning));
@@ -160,7 +187,7 @@ TEST (HostChannelConfiguration, SameLayoutsAgainAreNoChange)
     EXPECT_EQ (recorder.take(), (Lines { "preferred Auto -> Auto", "running Stereo -> 5.1 Surround" }));
 
     EXPECT_FALSE (f.configuration.setPluginChannelConfiguration ({ stereo, s51 }));
-    deliver();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (f.callbacks, 0);
 }
@@ -264,7 +291,7 @@ TEST (PreferredChannelConfiguration, ChangesAreNotifiedAndLogged)
     recorder.subscribe (f.configuration);
     EXPECT_EQ (recorder.take(), (Lines { "preferred Auto -> Auto", "running Stereo -> 5.1 Surround" }));
 
-    LogCapture log;
+    testing_support::CapturedLog log;
     EXPECT_TRUE (f.configuration.setPreferredChannelConfiguration ({ autoSet, stereo }));
     EXPECT_EQ (recorder.take(), (Lines { "preferred Auto -> Stereo", "running Stereo -> Stereo" }));
     EXPECT_EQ (log.messages(), (Lines {
@@ -362,7 +389,7 @@ TEST (ChannelConfigurationState, UnknownOrOversizedSpeakerStringsRestoreAsAuto)
     {
         SCOPED_TRACE (std::string (row.input) + " / " + row.output);
         Fixture f;
-        LogCapture log;
+        testing_support::CapturedLog log;
 
         flat::ChannelConfigurationT state;
         state.input = row.input;
@@ -377,7 +404,7 @@ TEST (ChannelConfigurationState, UnknownOrOversizedSpeakerStringsRestoreAsAuto)
     }
 
     Fixture f;
-    LogCapture log;
+    testing_support::CapturedLog log;
     flat::ChannelConfigurationT state;
     state.input = "2000000000";
     f.configuration.fromState (state);
@@ -416,7 +443,7 @@ TEST (ChannelConfigurationThreads, HostThreadChangesReachSubscribersOnTheMessage
 TEST (ChannelConfigurationThreads, HostThreadChangesWhileTheMessageThreadSubscribes)
 {
     Fixture f;
-    LogCapture quiet;
+    testing_support::CapturedLog quiet;
 
     const std::set<std::pair<int, int>> possible { { 0, 0 }, { 2, 2 }, { 1, 2 }, { 1, 12 } };
     std::atomic<bool> done { false };
@@ -454,12 +481,12 @@ TEST (ChannelConfigurationThreads, HostThreadChangesWhileTheMessageThreadSubscri
         }
 
         f.configuration.setPreferredChannelConfiguration (i % 2 == 0 ? Config { mono, stereo } : Config {});
-        testing_support::pumpMessages (1);
+        testing_support::deliverPostedMessages();
     }
 
     host.join();
     audio.join();
-    deliver();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
 
     EXPECT_EQ (impossibleCounts, 0);
     for (const auto& r : recorders)

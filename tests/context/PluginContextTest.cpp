@@ -1,5 +1,6 @@
 #include <plugin/PluginContext.h>
 
+#include <support/TestContext.h>
 #include <support/TestHelpers.h>
 
 #include <fmt/format.h>
@@ -14,25 +15,10 @@
 #include <thread>
 #include <vector>
 
+using testing_support::TestContext;
+
 namespace
 {
-/** Only the settings part of the context is under test here; the model objects are not. */
-class SettingsOnlyContext : public PluginContext
-{
-public:
-    DelayLineList& getDelayLineList() override { throw std::logic_error ("no tap list here"); }
-    const juce::Array<juce::AudioProcessorParameter*>& getParameters() const override { return parameters; }
-    ViewSettings& getViewSettings() override { return viewSettings; }
-    juce::ApplicationCommandManager& getCommandManager() override { throw std::logic_error ("no command manager here"); }
-    LevelMeter& getLevelMeter() override { throw std::logic_error ("no level meter here"); }
-    StartupOptions& getStartupOptions() override { throw std::logic_error ("no start-up options here"); }
-    PluginChannelConfiguration& getPluginChannelConfiguration() override { throw std::logic_error ("no channel configuration here"); }
-
-private:
-    juce::Array<juce::AudioProcessorParameter*> parameters;
-    ViewSettings viewSettings;
-};
-
 /** Writes every notification as one line, e.g. "bpm 100 host" or "timeline 4 10 0 0". */
 class Recorder : public PluginContext::Subscriber
 {
@@ -59,18 +45,10 @@ public:
 
 using Lines = std::vector<std::string>;
 
-/**
-    Delivers every message posted so far and those they post in turn: a sentinel posted behind
-    them arrives only after them, however slow the machine.
-*/
+/** Delivers every message posted so far and those they post in turn. */
 void deliver()
 {
-    for (int round = 0; round < 2; ++round)
-    {
-        auto reached = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([reached] { *reached = true; });
-        ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
-    }
+    ASSERT_TRUE (testing_support::deliverPostedMessages (2));
 }
 
 class PluginContextTest : public testing::Test
@@ -82,7 +60,7 @@ protected:
         recorder.take();
     }
 
-    SettingsOnlyContext context;
+    TestContext context;
     Recorder recorder;
 };
 } // namespace
@@ -171,7 +149,7 @@ TEST_F (PluginContextTest, TempoIsComparedApproximately)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (fmt::format ("{} -> {}", row.stored, row.next));
-        SettingsOnlyContext c;
+        TestContext c;
         Recorder r;
         r.subscribe (c);
         c.setBpm (row.stored, true);
@@ -313,7 +291,7 @@ TEST_F (PluginContextTest, SignatureAndTooltipsNotifyOnlyOnChange)
 
 TEST (PluginContextLifetime, NothingArrivesAfterTheContextIsGone)
 {
-    auto context = std::make_unique<SettingsOnlyContext>();
+    auto context = std::make_unique<TestContext>();
     Recorder recorder;
     recorder.subscribe (*context);
     recorder.take();
@@ -332,7 +310,7 @@ TEST (PluginContextLifetime, NothingArrivesAfterTheContextIsGone)
 
 TEST (PluginContextLifetime, SubscriberGoneBeforeTheDeliveryIsNotCalled)
 {
-    SettingsOnlyContext context;
+    TestContext context;
     Recorder stays;
     stays.subscribe (context);
 
@@ -349,7 +327,7 @@ TEST (PluginContextLifetime, SubscriberGoneBeforeTheDeliveryIsNotCalled)
 
 TEST (PluginContextThreads, HostThreadWritesWhileTheMessageThreadReads)
 {
-    SettingsOnlyContext context;
+    TestContext context;
     Recorder recorder;
     recorder.subscribe (context);
 
@@ -395,7 +373,7 @@ TEST (PluginContextThreads, HostThreadWritesWhileTheMessageThreadReads)
         (void) context.getGridSettings();
         (void) context.isHostSyncEnabled();
         (void) context.getHostBpm();
-        testing_support::pumpMessages (1);
+        testing_support::deliverPostedMessages();
     }
     writer.join();
     deliver();

@@ -42,9 +42,10 @@ TEST (ValueListener, StopsHearingTheOldValueAfterListeningToAnother)
     listener.listenTo (second);
     calls = 0;
 
+    // The old value changes first, so its message would be delivered before the new one's.
     first = 5;
     second = 7;
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&calls] { return calls >= 1; }));
-    testing_support::pumpMessages (20);
+    testing_support::deliverPostedMessages (2);
     EXPECT_EQ (calls, 1);
 }

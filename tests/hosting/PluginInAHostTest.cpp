@@ -49,7 +49,7 @@ void runThroughAHostsLife (std::unique_ptr<juce::AudioProcessor> processor)
 
     processor->releaseResources();
     processor.reset();
-    testing_support::pumpMessages (50);
+    testing_support::deliverPostedMessages();
 }
 } // namespace
 

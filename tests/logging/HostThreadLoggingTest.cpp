@@ -73,8 +73,7 @@ TEST_F (HostThreadLoggingTest, PrepareOnAHostThreadQueuesItsLinesAndTheWriterKee
     const auto before = settledLogSize();
 
     std::size_t hostThreadId = 0;
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         hostThreadId = spdlog::details::os::thread_id();
         processor->prepareToPlay (48000.0, 512);
         KDSP_LOG_WARN ("a warning from the host's thread");

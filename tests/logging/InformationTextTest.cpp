@@ -98,9 +98,9 @@ TEST (InformationTexts, BuildInformationIsLoggedAtInfoUnderItsHeading)
     ScopedCapturingLogger capture;
     Logging::logBasicBuildInformation();
 
-    const auto entries = capture.sink->getEntries();
+    const auto entries = capture.log.lines();
     ASSERT_EQ (entries.size(), 1u);
     EXPECT_EQ (entries[0].level, spdlog::level::info);
-    EXPECT_EQ (entries[0].message, "Project and build info:\n" + Logging::getBuildInformation());
+    EXPECT_EQ (entries[0].text, "Project and build info:\n" + Logging::getBuildInformation());
 }
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <support/CapturedLog.h>
 #include <support/TestHelpers.h>
 
-#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -14,56 +14,10 @@
 
 namespace logging_test
 {
-/** Keeps every message with its level and source location. */
-class CaptureSink final : public spdlog::sinks::base_sink<std::mutex>
-{
-public:
-    struct Entry
-    {
-        spdlog::level::level_enum level;
-        std::string message;
-        std::string file;
-        int line;
-    };
-
-    std::vector<Entry> getEntries()
-    {
-        std::lock_guard lock (mutex_);
-        return entries;
-    }
-
-    std::vector<std::string> getMessages()
-    {
-        std::vector<std::string> messages;
-
-        for (auto& e : getEntries())
-            messages.push_back (e.message);
-
-        return messages;
-    }
-
-    long countMessages (const std::string& message)
-    {
-        const auto messages = getMessages();
-        return std::count (messages.begin(), messages.end(), message);
-    }
-
-protected:
-    void sink_it_ (const spdlog::details::log_msg& msg) override
-    {
-        entries.push_back ({ msg.level,
-                             std::string (msg.payload.data(), msg.payload.size()),
-                             msg.source.filename != nullptr ? msg.source.filename : "",
-                             msg.source.line });
-    }
-
-    void flush_() override {}
-
-private:
-    std::vector<Entry> entries;
-};
-
-/** Puts back whatever default logger was there before, so later tests in the binary still log. */
+/**
+    Puts back whatever default logger was there before, and the registry's level, so later tests
+    in the binary still log. Code under test here replaces the default logger itself.
+*/
 class ScopedDefaultLoggerRestorer
 {
 public:
@@ -79,21 +33,11 @@ private:
     std::shared_ptr<spdlog::logger> previous;
 };
 
-/** A default logger that only captures, for the lifetime of the object. */
-class ScopedCapturingLogger
+/** A captured log that also puts the registry's level back afterwards. */
+struct ScopedCapturingLogger
 {
-public:
-    ScopedCapturingLogger()
-    {
-        auto logger = std::make_shared<spdlog::logger> ("capture", sink);
-        logger->set_level (spdlog::level::trace);
-        spdlog::set_default_logger (logger);
-    }
-
-    std::shared_ptr<CaptureSink> sink = std::make_shared<CaptureSink>();
-
-private:
     ScopedDefaultLoggerRestorer restorer;
+    testing_support::CapturedLog log;
 };
 
 /** A fresh folder that is removed with everything in it (links are removed, not followed). */

@@ -296,7 +296,7 @@ TEST_F (LoggingSetupTest, UnopenableLogFileFallsBackToTheOtherSinks)
         EXPECT_EQ (logger->sinks().size(), 2u);
         EXPECT_EQ (findFileSink (logger), nullptr);
 
-        EXPECT_EQ (previousLogger.sink->countMessages ("Failed to create logfiles folder"), c.folderFails ? 1 : 0);
+        EXPECT_EQ (previousLogger.log.countMessages ("Failed to create logfiles folder"), c.folderFails ? 1 : 0);
         EXPECT_NE (console.find ("Starting new log on"), std::string::npos) << console;
         EXPECT_NE (console.find ("[E] Failed to open log file (" + Logging::getLogFileName (logsDirectory) + "), logging without it: "), std::string::npos) << console;
         EXPECT_NE (console.find ("still logging after the fallback"), std::string::npos) << console;

@@ -48,9 +48,9 @@ TEST_F (PluginInstanceTest, EachChangeIsLoggedWithTheCountItProduced)
         "Removed plugin instance (" + std::to_string (n + 1) + " left)",
         "Removed plugin instance (" + std::to_string (n) + " left)",
     };
-    EXPECT_EQ (capture.sink->getMessages(), expected);
+    EXPECT_EQ (capture.log.messages(), expected);
 
-    for (auto& entry : capture.sink->getEntries())
+    for (auto& entry : capture.log.lines())
     {
         EXPECT_EQ (entry.level, spdlog::level::info);
         EXPECT_EQ (juce::File (entry.file).getFileName(), "PluginInstance.cpp");
@@ -73,7 +73,7 @@ TEST_F (PluginInstanceTest, TheWrapperDecidesHowTheHostIsDescribed)
         kdsp::PluginInstance::registerPluginInstance();
         kdsp::PluginInstance::unregisterPluginInstance();
 
-        const auto messages = capture.sink->getMessages();
+        const auto messages = capture.log.messages();
         ASSERT_GE (messages.size(), 3u);
         EXPECT_EQ (messages[messages.size() - 2], expected);
     }
@@ -108,7 +108,7 @@ TEST_F (PluginInstanceTest, ConcurrentChangesLoseNoCount)
 
     int added = 0, removed = 0, highest = 0;
 
-    for (auto& m : capture.sink->getMessages())
+    for (auto& m : capture.log.messages())
     {
         if (int n; std::sscanf (m.c_str(), "Added plugin instance (now %d total)", &n) == 1)
         {

@@ -1,4 +1,4 @@
-#include <dsp/LevelMeterScale.h>
+#include <dsp/meter/LevelMeterScale.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MeterTestSupport.h"
 
-#include <dsp/LevelMeterSharedTimer.h>
+#include <dsp/meter/LevelMeterSharedTimer.h>
 
 #include <support/AllocationCounter.h>
 #include <support/TestHelpers.h>
@@ -26,6 +26,13 @@ bool noTimerLeft()
 bool waitForMessages (const RecordingSubscriber& display, size_t count)
 {
     return pumpMessagesUntil ([&] { return display.received.size() >= count; });
+}
+
+/** Two more ticks of the shared timer: whatever was queued before has been handed over. */
+bool waitForTwoMoreDrains (const RecordingSubscriber& display)
+{
+    const auto drains = display.drains;
+    return pumpMessagesUntil ([&] { return display.drains >= drains + 2; });
 }
 } // namespace
 
@@ -126,7 +133,7 @@ TEST (LevelMeterDelivery, MessagesArriveInPushOrderOnTheMessageThread)
     }
 
     ASSERT_TRUE (waitForMessages (display, pushed.size()));
-    testing_support::pumpMessages (50);
+    ASSERT_TRUE (waitForTwoMoreDrains (display)); // and nothing more arrives
 
     EXPECT_EQ (asPairs (display.received), pushed);
     EXPECT_GE (display.drains, 1);
@@ -251,7 +258,7 @@ TEST (LevelMeterQueue, FullQueueNeitherAllocatesNorLosesAChannelsMaximum)
     EXPECT_EQ (meter.getQueueCapacity(), capacity) << "the queue must not grow";
 
     ASSERT_TRUE (waitForMessages (display, capacity));
-    testing_support::pumpMessages (50);
+    ASSERT_TRUE (waitForTwoMoreDrains (display)); // and nothing more arrives
     EXPECT_EQ (asPairs (display.received), firstQueued);
 
     // The next push has room again and first hands on each channel's maximum of the overflow.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <dsp/LevelMeter.h>
+#include <dsp/meter/LevelMeterSubscriber.h>
 
 #include <atomic>
 #include <functional>

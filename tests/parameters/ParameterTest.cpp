@@ -238,7 +238,7 @@ TEST (MainParameter, DeliversOnceAfterConstructionAndSynchronouslyOnTheMessageTh
     MainParameter p (PT::Pan, getParameterRange (PT::Pan), 0.0f, true, 1, [&] (const MainParameter& m) { delivered.push_back (m.getRealValue()); });
 
     EXPECT_TRUE (delivered.empty());
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     ASSERT_EQ (delivered.size(), 1u);
     EXPECT_TRUE (p.isInverted());
 
@@ -251,7 +251,7 @@ TEST (MainParameter, CollapsesOffThreadChangesIntoOneCallbackWithTheLatestValue)
 {
     std::vector<float> delivered;
     MainParameter p (PT::Pan, getParameterRange (PT::Pan), 0.0f, false, 1, [&] (const MainParameter& m) { delivered.push_back (m.getRealValue()); });
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     delivered.clear();
 
     std::thread audio ([&p]
@@ -262,7 +262,7 @@ TEST (MainParameter, CollapsesOffThreadChangesIntoOneCallbackWithTheLatestValue)
     });
     audio.join();
 
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     ASSERT_EQ (delivered.size(), 1u);
     EXPECT_EQ (delivered.front(), 50.0f);
 }
@@ -273,6 +273,6 @@ TEST (MainParameter, DetachedCallbackIsNeverDelivered)
     MainParameter p (PT::Volume, getParameterRange (PT::Volume), 0.0f, false, 1, [&] (const MainParameter&) { ++calls; });
     p.detachCallback();
     std::thread ([&p] { p.setValue (0.2f); }).join();
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     EXPECT_EQ (calls, 0);
 }

@@ -1,5 +1,3 @@
-#include "HeapCallCounter.h"
-
 #include <dsp/PitchShifter.h>
 
 #include <support/AllocationCounter.h>
@@ -190,7 +188,7 @@ TEST (PitchShifter, UntransposedOutputIsTheInputDelayedByExactlyTheBlockLength)
             PitchShifter shifter;
             shifter.configure (numChannels, blockLength, (int) (row.sampleRate * 0.04), row.sampleRate, 512);
             shifter.setTransposeFactor (1.0f);
-            EXPECT_EQ (shifter.getBlockLength(), row.expectedBlockLength);
+            EXPECT_EQ (shifter.getLatencyInSamples(), row.expectedBlockLength);
             EXPECT_EQ (shifter.getNumChannels(), numChannels);
 
             Channels input ((size_t) numChannels, std::vector<float> ((size_t) blockLength + 3000, 0.0f));
@@ -217,7 +215,7 @@ TEST (PitchShifter, RatesTooLowForTheStretchersWindowReportTheLongerDelayTheyNee
     const double sampleRate = 16000.0;
     PitchShifter shifter;
     shifter.configure (1, blockLengthFor (sampleRate), 640, sampleRate, 256);
-    const int latency = shifter.getBlockLength();
+    const int latency = shifter.getLatencyInSamples();
     EXPECT_GT (latency, blockLengthFor (sampleRate));
     EXPECT_LT (latency, 2 * blockLengthFor (sampleRate));
 
@@ -473,8 +471,7 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
         }
 
         const double semitones[] = { 0, 12, -12, 7, 0, 0.01, -12, 12, -0.01, 3.5, -7.25, 0 };
-        testing_support::ScopedAllocationCounter newCalls;
-        pitch_testing::ScopedHeapCallCounter heapCalls;
+        testing_support::ScopedAllocationCounter counter;
 
         for (int pass = 0; pass < 2; ++pass)
         {
@@ -492,10 +489,10 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
             shifter.reset();
         }
 
-        EXPECT_EQ (newCalls.getCount(), 0u);
-        if (pitch_testing::ScopedHeapCallCounter::isAvailable())
+        EXPECT_EQ (counter.getCount(), 0u);
+        if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
         {
-            EXPECT_EQ (heapCalls.getCount(), 0u);
+            EXPECT_EQ (counter.getHeapCallCount(), 0u);
         }
     }
 }
@@ -516,24 +513,23 @@ TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocati
         render (shifter, noise (2, 20000));
 
         {
-            testing_support::ScopedAllocationCounter newCalls;
-            pitch_testing::ScopedHeapCallCounter heapCalls;
+            testing_support::ScopedAllocationCounter counter;
             shifter.configure (2, blockLength, 1920, sampleRate, 512);
-            EXPECT_EQ (newCalls.getCount(), 0u);
-            if (pitch_testing::ScopedHeapCallCounter::isAvailable())
+            EXPECT_EQ (counter.getCount(), 0u);
+            if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
             {
-                EXPECT_EQ (heapCalls.getCount(), 0u);
+                EXPECT_EQ (counter.getHeapCallCount(), 0u);
             }
         }
 
-        EXPECT_EQ (shifter.getBlockLength(), blockLength);
+        EXPECT_EQ (shifter.getLatencyInSamples(), blockLength);
         for (const auto& channel : render (shifter, Channels (2, std::vector<float> (3 * blockLength, 0.0f))))
             EXPECT_EQ (peak (channel, 0, (int) channel.size()), 0.0f);
     }
 
     // Other settings do rebuild it, for the new rate.
     shifter.configure (2, blockLengthFor (96000.0), 3840, 96000.0, 512);
-    EXPECT_EQ (shifter.getBlockLength(), blockLengthFor (96000.0));
+    EXPECT_EQ (shifter.getLatencyInSamples(), blockLengthFor (96000.0));
 }
 
 TEST (PitchShifter, LatencyIsKnownWithoutConfiguring)
@@ -545,6 +541,6 @@ TEST (PitchShifter, LatencyIsKnownWithoutConfiguring)
             SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << numChannels << " channels");
             PitchShifter shifter;
             shifter.configure (numChannels, blockLengthFor (sampleRate), 0, sampleRate, 512);
-            EXPECT_EQ (PitchShifter::getLatencyFor (numChannels, blockLengthFor (sampleRate), sampleRate), shifter.getBlockLength());
+            EXPECT_EQ (PitchShifter::getLatencyFor (numChannels, blockLengthFor (sampleRate), sampleRate), shifter.getLatencyInSamples());
         }
 }

@@ -27,9 +27,18 @@ protected:
 
     void setParameter (flat::ParameterType type, float realValue)
     {
-        for (auto* p : processor->getParameters())
-            if (auto* typed = dynamic_cast<TypedParameter*> (p); typed != nullptr && typed->getType() == type)
-                typed->setValueNotifyingHost (typed->getNormalisableRange().convertTo0to1 (realValue));
+        if (auto* typed = findParameterOfType (processor->getParameters(), type))
+            typed->setValueNotifyingHost (typed->getNormalisableRange().convertTo0to1 (realValue));
+    }
+
+    /** Runs the message loop until the processor's deferred default state has arrived. */
+    void waitForDefaultState()
+    {
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([this]
+        {
+            return processor->getDelayLineList().getNumDelayLines() == 4
+                && static_cast<bool> (processor->getViewSettings().snapToGrid.getValue());
+        }));
     }
 
     juce::AudioBuffer<float> process (juce::AudioBuffer<float> buffer, bool bypassed = false)

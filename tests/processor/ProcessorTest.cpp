@@ -6,18 +6,10 @@
 
 using TS = juce::AudioPlayHead::TimeSignature;
 using PT = flat::ParameterType;
+using testing_support::impulse;
 
 namespace
 {
-juce::AudioBuffer<float> impulse (int channels, int samples, int at = 0)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    buffer.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        buffer.setSample (ch, at, 1.0f);
-    return buffer;
-}
-
 juce::AudioBuffer<float> silence (int channels, int samples)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
@@ -116,7 +108,7 @@ TEST_F (ProcessorTest, DefaultStateArrivesOnTheMessageThread)
 {
     EXPECT_FALSE (static_cast<bool> (processor->getViewSettings().snapToGrid.getValue()));
 
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
 
     EXPECT_TRUE (static_cast<bool> (processor->getViewSettings().snapToGrid.getValue()));
 
@@ -133,7 +125,7 @@ TEST_F (ProcessorTest, DefaultStateArrivesOnTheMessageThread)
 
 TEST_F (ProcessorTest, ProgramZeroResetsAndOthersDoNothing)
 {
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
     processor->getViewSettings().snapToGrid = false;
 
     processor->setCurrentProgram (1);
@@ -152,7 +144,7 @@ TEST_F (ProcessorTest, ProgramZeroResetsAndOthersDoNothing)
 TEST_F (ProcessorTest, TempoAndTimeSignatureFollowHostSync)
 {
     prepare (Set::stereo(), Set::stereo());
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
 
     playHead.bpm = 120.0;
     playHead.timeSignature = TS { 3, 4 };
@@ -166,7 +158,7 @@ TEST_F (ProcessorTest, TempoAndTimeSignatureFollowHostSync)
     // Without host sync the taps run on the manual tempo and 4/4 whatever the host says.
     processor->setHostSyncEnabled (false);
     processor->setBpm (90.0, false);
-    testing_support::pumpMessages (30);
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     process (silence (2, blockSize));
     EXPECT_EQ (processor->getLastBlockBpm(), 90.0);
     EXPECT_EQ (processor->getLastBlockTimeSignature().numerator, 4);
@@ -176,7 +168,7 @@ TEST_F (ProcessorTest, TempoAndTimeSignatureFollowHostSync)
 TEST_F (ProcessorTest, UnusableHostTempoOrSignatureFallsBack)
 {
     prepare (Set::stereo(), Set::stereo());
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
 
     struct Row
     {
@@ -214,7 +206,7 @@ TEST_F (ProcessorTest, UnusableHostTempoOrSignatureFallsBack)
 TEST_F (ProcessorTest, DryPathIsDelayedByTheReportedLatency)
 {
     prepare (Set::stereo(), Set::stereo());
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
     setParameter (PT::DryWet, 0.0f);
 
     // Let the mixer's own ramp settle, then move the latency.
@@ -238,7 +230,7 @@ TEST_F (ProcessorTest, DryPathIsDelayedByTheReportedLatency)
 
 TEST_F (ProcessorTest, FirstBlockAfterPrepareIsNotFadedIn)
 {
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
     setParameter (PT::DryWet, 0.0f);
     prepare (Set::stereo(), Set::stereo());
 
@@ -250,7 +242,7 @@ TEST_F (ProcessorTest, FirstBlockAfterPrepareIsNotFadedIn)
 TEST_F (ProcessorTest, MonoInputFillsBothOutputChannels)
 {
     prepare (Set::mono(), Set::stereo());
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
     setParameter (PT::DryWet, 0.0f);
 
     for (int i = 0; i < 20; ++i)
@@ -346,7 +338,7 @@ TEST_F (ProcessorTest, AudioCallbackDoesNotAllocate)
         SCOPED_TRACE (out.getDescription().toStdString());
         processor = std::make_unique<MainPluginProcessor>();
         prepare (in, out);
-        testing_support::pumpMessages (30);
+        waitForDefaultState();
 
         juce::AudioBuffer<float> buffer (out.size(), blockSize);
         juce::MidiBuffer midi;
@@ -366,18 +358,18 @@ TEST_F (ProcessorTest, AudioCallbackDoesNotAllocate)
 
 TEST_F (ProcessorTest, LateParameterDeliveryAfterDestructionIsHarmless)
 {
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
     auto* volume = processor->getParameters()[0];
     std::thread ([volume] { volume->setValue (0.2f); }).join();
     processor.reset();
-    testing_support::pumpMessages (50);
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     SUCCEED();
 }
 
 TEST_F (ProcessorTest, BadNumbersAndExtremeAutomationNeverReachTheOutput)
 {
     prepare (Set::stereo(), Set::create7point1point4());
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
 
     const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1.0e30f };
@@ -415,7 +407,7 @@ TEST_F (ProcessorTest, BadNumbersAndExtremeAutomationNeverReachTheOutput)
 TEST_F (ProcessorTest, FullMeterQueueDoesNotMakeTheAudioThreadAllocate)
 {
     prepare (Set::stereo(), Set::stereo());
-    testing_support::pumpMessages (50);
+    waitForDefaultState();
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -54,7 +54,9 @@ void restore (MainPluginProcessor& processor, const Bytes& bytes)
 
 void settle()
 {
-    testing_support::pumpMessages (30);
+    // Restores and parameters post to the message thread; what they run posts once more (the
+    // latency a restored tap reports).
+    ASSERT_TRUE (testing_support::deliverPostedMessages (2));
 }
 
 std::unique_ptr<MainPluginProcessor> makeSettledProcessor()
@@ -237,12 +239,7 @@ std::unique_ptr<flat::PluginStateT> makeCompleteState()
 
 TypedParameter& parameter (MainPluginProcessor& processor, flat::ParameterType type)
 {
-    TypedParameter* found = nullptr;
-    processor.forEachTypedParameter ([&] (TypedParameter& p)
-    {
-        if (found == nullptr && p.getType() == type)
-            found = &p;
-    });
+    auto* found = findParameterOfType (processor.getParameters(), type);
 
     if (found == nullptr)
         throw std::runtime_error ("no parameter of kind " + getParameterId (type).toStdString());

@@ -70,7 +70,7 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
 
     ASSERT_TRUE (processor->setBusesLayout (makeLayout (Set::stereo(), Set::create7point1point4())));
     processor->prepareToPlay (48000.0, maxBlock);
-    testing_support::pumpMessages (50);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor->getDelayLineList().getNumDelayLines() == 4; }));
 
     juce::MemoryBlock savedState;
     processor->getStateInformation (savedState);
@@ -186,13 +186,14 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
             case 9: processor->getParameters()[12]->setValueNotifyingHost (n % 20 == 9 ? 1.0f : 0.0f); break;
         }
 
-        testing_support::pumpMessages (1);
+        // Lets the message thread take in what the other threads posted meanwhile.
+        testing_support::deliverPostedMessages();
     }
 
     stop = true;
     audio.join();
     host.join();
-    testing_support::pumpMessages (50);
+    EXPECT_TRUE (testing_support::deliverPostedMessages (2));
 
     EXPECT_GT (blocks.load(), 0);
     EXPECT_FALSE (nonFinite.load());

@@ -14,17 +14,6 @@
 
 using kdsp::MessageThreadExecutor;
 
-namespace
-{
-/** Delivers every message posted so far: a sentinel posted behind them arrives after them. */
-void deliver()
-{
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
-}
-} // namespace
-
 TEST (MessageThreadExecutor, RunsPostedFunctionsInOrderAndRepostsInTheNextDelivery)
 {
     MessageThreadExecutor executor;
@@ -80,7 +69,7 @@ TEST (MessageThreadExecutor, DestroyingDropsQueuedFunctionsUnrun)
     }
 
     EXPECT_EQ (token.use_count(), 1);
-    deliver();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     EXPECT_FALSE (ran);
 }
 
@@ -143,7 +132,7 @@ TEST (CallOnMessageThread, LateDeliveryAfterTimeOutLeavesTheCallerAlone)
     EXPECT_FALSE (worker.get());
 
     // Now the message arrives: the call must not run any more.
-    deliver();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     EXPECT_FALSE (ranLate->load());
 }
 
@@ -168,7 +157,7 @@ TEST (CallOnMessageThread, TimeOutDuringTheCallWaitsForItToFinish)
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return worker.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
     const auto [ok, seen] = worker.get();
 
-    deliver();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     EXPECT_EQ (ok, started->load());
     EXPECT_EQ (ok, seen == 7);
 }

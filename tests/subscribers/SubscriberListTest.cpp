@@ -28,14 +28,6 @@ struct Observer
     std::function<void()> onCall;
 };
 
-/** Delivers every message posted so far: a sentinel posted behind them arrives after them. */
-void deliver()
-{
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([reached] { return *reached; }));
-}
-
 const auto recordCall = [] (Observer& o)
 {
     o.record();
@@ -228,7 +220,7 @@ TEST (AsyncSubscriberList, DestroyedListDeliversNothing)
     list->callAsync (recordCall);
     list.reset();
 
-    deliver();
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
     EXPECT_EQ (a.count, 0);
 }
 

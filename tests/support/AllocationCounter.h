@@ -7,6 +7,11 @@ namespace testing_support
 /**
     Counts heap allocations made on the calling thread while alive. Used around audio
     callbacks, which must not allocate.
+
+    getCount() counts calls of operator new. getHeapCallCount() counts every call into the C
+    heap (malloc, calloc, realloc, aligned_alloc, posix_memalign), operator new's own included:
+    libraries such as Rubber Band take their buffers from the C heap directly. Sanitizer
+    runtimes own the C heap functions, so there canCountHeapCalls() is false.
 */
 class ScopedAllocationCounter
 {
@@ -15,10 +20,14 @@ public:
     ~ScopedAllocationCounter();
 
     std::size_t getCount() const;
+    std::size_t getHeapCallCount() const;
+
+    static bool canCountHeapCalls();
 
 private:
     bool wasCounting;
     std::size_t startCount;
+    std::size_t startHeapCalls;
 };
 
 /**

@@ -1,16 +1,20 @@
 #pragma once
 
-#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace testing_support
 {
-/** Sends the default logger's lines to a buffer while alive, then puts the previous logger back. */
+/**
+    Makes the default logger one that only captures, while alive, then puts the previous default
+    logger back. Captures from every thread, with each line's level, text and source location.
+*/
 class CapturedLog
 {
 public:
@@ -18,11 +22,13 @@ public:
     {
         spdlog::level::level_enum level;
         std::string text;
+        std::string file;
+        int line = 0;
     };
 
     CapturedLog()
         : previous (spdlog::default_logger()),
-          sink (std::make_shared<spdlog::sinks::ringbuffer_sink_mt> (100000))
+          sink (std::make_shared<Sink>())
     {
         auto logger = std::make_shared<spdlog::logger> ("captured", sink);
         logger->set_level (spdlog::level::trace);
@@ -34,12 +40,21 @@ public:
         spdlog::set_default_logger (previous);
     }
 
+    CapturedLog (const CapturedLog&) = delete;
+    CapturedLog& operator= (const CapturedLog&) = delete;
+
     std::vector<Line> lines() const
     {
-        std::vector<Line> result;
+        std::lock_guard lock (sink->linesMutex);
+        return sink->captured;
+    }
 
-        for (const auto& raw : sink->last_raw())
-            result.push_back ({ raw.level, std::string (raw.payload.data(), raw.payload.size()) });
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> result;
+
+        for (const auto& l : lines())
+            result.push_back (l.text);
 
         return result;
     }
@@ -48,10 +63,23 @@ public:
     int count (spdlog::level::level_enum level, const std::string& fragment) const
     {
         const auto all = lines();
-        return static_cast<int> (std::count_if (all.begin(), all.end(), [&] (const Line& l)
-        {
+        return static_cast<int> (std::count_if (all.begin(), all.end(), [&] (const Line& l) {
             return l.level == level && l.text.find (fragment) != std::string::npos;
         }));
+    }
+
+    /** Lines whose whole text is this message, at any level. */
+    int countMessages (const std::string& message) const
+    {
+        const auto all = messages();
+        return static_cast<int> (std::count (all.begin(), all.end(), message));
+    }
+
+    /** Whether a line at this level has exactly this text. */
+    bool contains (spdlog::level::level_enum level, const std::string& message) const
+    {
+        const auto all = lines();
+        return std::any_of (all.begin(), all.end(), [&] (const Line& l) { return l.level == level && l.text == message; });
     }
 
     /** Lines at this level or above. */
@@ -59,6 +87,12 @@ public:
     {
         const auto all = lines();
         return static_cast<int> (std::count_if (all.begin(), all.end(), [&] (const Line& l) { return l.level >= level; }));
+    }
+
+    void clear()
+    {
+        std::lock_guard lock (sink->linesMutex);
+        sink->captured.clear();
     }
 
     std::string dump() const
@@ -72,7 +106,24 @@ public:
     }
 
 private:
+    struct Sink : spdlog::sinks::base_sink<std::mutex>
+    {
+        void sink_it_ (const spdlog::details::log_msg& msg) override
+        {
+            std::lock_guard lock (linesMutex);
+            captured.push_back ({ msg.level,
+                                  std::string (msg.payload.data(), msg.payload.size()),
+                                  msg.source.filename != nullptr ? msg.source.filename : "",
+                                  msg.source.line });
+        }
+
+        void flush_() override {}
+
+        mutable std::mutex linesMutex;
+        std::vector<Line> captured;
+    };
+
     std::shared_ptr<spdlog::logger> previous;
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
+    std::shared_ptr<Sink> sink;
 };
 } // namespace testing_support

@@ -52,8 +52,8 @@ protected:
         return result;
     }
 
-    MainPluginProcessor processor;
-    DelayLineList list { processor };
+    TestContext context;
+    DelayLineList list { context };
     std::vector<Event> log;
 };
 } // namespace
@@ -64,7 +64,7 @@ TEST_F (ListFixture, LatencyIsRecomputedOnPrepareFirstTapAndPitchSwitchOnly)
     std::vector<int> reported;
     list.setLatencyCallback ([&] (int samples) { reported.push_back (samples); });
 
-    setGlobal (processor, PT::PitchEnabled, 1.0f);
+    setGlobal (context, PT::PitchEnabled, 1.0f);
     prepareStereo();
     EXPECT_EQ (reported, (std::vector<int> { 0 })) << "no tap yet";
 
@@ -75,7 +75,7 @@ TEST_F (ListFixture, LatencyIsRecomputedOnPrepareFirstTapAndPitchSwitchOnly)
     list.removeAllDelayLines();
     EXPECT_EQ (reported.size(), 2u) << "removal keeps the latency";
 
-    list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
+    list.notifyUpdatedMainParameter (findParameter (context, PT::PitchEnabled));
     EXPECT_EQ (reported.back(), 0);
 
     list.addDelayLineAtPosition (0.25);
@@ -83,15 +83,15 @@ TEST_F (ListFixture, LatencyIsRecomputedOnPrepareFirstTapAndPitchSwitchOnly)
     prepareStereo (96000.0);
     EXPECT_EQ (reported.back(), 9600);
 
-    setGlobal (processor, PT::PitchEnabled, 0.0f);
-    list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
+    setGlobal (context, PT::PitchEnabled, 0.0f);
+    list.notifyUpdatedMainParameter (findParameter (context, PT::PitchEnabled));
     EXPECT_EQ (reported.back(), 0);
 }
 
 TEST_F (ListFixture, DuplicateCopiesPositionAndOffsetsUnderANewId)
 {
     prepareStereo();
-    setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
+    setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
     list.addDelayLineAtPosition (0.5, PT::Pan, 0.8f);
     const auto source = ids().at (0);
     list.setTextValue (source, PT::Volume, "-6", false);
@@ -185,7 +185,7 @@ TEST_F (ListFixture, SubscribeReplaysTapsThenEveryGlobalParameter)
     EXPECT_EQ (recorder.mains, expected);
 
     // Re-subscribing to another list leaves the first one.
-    DelayLineList other { processor };
+    DelayLineList other { context };
     recorder.subscribe (other);
     log.clear();
     list.addDelayLineAtPosition (2.0);
@@ -227,7 +227,7 @@ TEST_F (ListFixture, RemoveAllTellsEverySubscriberAboutOneTapBeforeTheNext)
 TEST_F (ListFixture, GlobalChangeReachesEveryTapThenTheSubscribers)
 {
     prepareStereo();
-    setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
+    setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
     list.addDelayLineAtPosition (0.25);
     list.addDelayLineAtPosition (0.5);
 
@@ -236,8 +236,8 @@ TEST_F (ListFixture, GlobalChangeReachesEveryTapThenTheSubscribers)
     log.clear();
     recorder.mains.clear();
 
-    setGlobalReal (processor, PT::Volume, -6.0f);
-    list.notifyUpdatedMainParameter (findParameter (processor, PT::Volume));
+    setGlobalReal (context, PT::Volume, -6.0f);
+    list.notifyUpdatedMainParameter (findParameter (context, PT::Volume));
 
     EXPECT_EQ (log.size(), 2u);
     EXPECT_EQ (recorder.mains, (std::vector<PT> { PT::Volume }));
@@ -294,7 +294,7 @@ TEST_F (ListFixture, TapsAddedDuringAPrepareEndUpPreparedForTheLastLayout)
     const auto mono = configurationOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
     const auto stereo = configurationOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     const juce::dsp::ProcessSpec spec { 8000.0, 256, 2 };
-    setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
+    setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
     list.prepare (spec, mono);
 
     std::thread preparer ([&]

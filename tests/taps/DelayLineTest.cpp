@@ -1,11 +1,11 @@
 #include "TapTestSupport.h"
 
+#include <dsp/meter/LevelMeterSubscriber.h>
 #include <plugin/ParameterTypes.h>
+#include <support/CapturedLog.h>
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <limits>
@@ -16,14 +16,14 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-/** A tap list of its own on a processor's parameters, so nothing else plays into it. */
+/** A tap list of its own on a test context's parameters, so nothing else plays into it. */
 class TapFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         // Filters off, so an impulse keeps its exact shape.
-        setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
+        setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
     }
 
     void prepare (double sampleRate, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out, int maxBlock = 512)
@@ -51,8 +51,8 @@ protected:
         return last;
     }
 
-    MainPluginProcessor processor;
-    DelayLineList list { processor };
+    TestContext context;
+    DelayLineList list { context };
 };
 
 void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::pair<int, float>>& expected, float tolerance = 1.0e-7f)
@@ -172,7 +172,7 @@ TEST_F (TapFixture, HostileTimingNeverReachesTheDelayAsNaNOrNegative)
 TEST_F (TapFixture, LowPassAboveNyquistStaysStable)
 {
     // At 32 kHz the default 20 kHz low-pass lies above Nyquist.
-    setGlobal (processor, PT::HiPassLowPassEnabled, 1.0f);
+    setGlobal (context, PT::HiPassLowPassEnabled, 1.0f);
     prepare (32000.0, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     auto& tap = addTap (0.0);
     ASSERT_FLOAT_EQ (tap.getRealValue (PT::LowPass), 20000.0f);
@@ -192,7 +192,7 @@ TEST_F (TapFixture, LowPassAboveNyquistStaysStable)
 TEST_F (TapFixture, TapPreparedForMoreChannelsReadsOnlyTheBlocksChannels)
 {
     // A tap prepared for a 12-channel pass-through meets a stereo block before its re-prepare.
-    DelayLine tap (processor.getParameters(), 0.0);
+    DelayLine tap (context.getParameters(), 0.0);
     tap.prepare ({ rate, 512, 12 }, configurationOf (juce::AudioChannelSet::create7point1point4(), juce::AudioChannelSet::create7point1point4()));
 
     auto input = impulse (2, 512, 3, 0.5f);
@@ -207,8 +207,8 @@ TEST_F (TapFixture, TapPreparedForMoreChannelsReadsOnlyTheBlocksChannels)
 //==============================================================================
 TEST_F (TapFixture, NewTapSoundsAtTheDefaultsOfTheGlobalParameters)
 {
-    setGlobal (processor, PT::HiPassLowPassEnabled, 1.0f);
-    DelayLine tap (processor.getParameters(), 0.5);
+    setGlobal (context, PT::HiPassLowPassEnabled, 1.0f);
+    DelayLine tap (context.getParameters(), 0.5);
 
     EXPECT_FLOAT_EQ (tap.getRealValue (PT::Volume), 0.0f);
     EXPECT_FLOAT_EQ (tap.getRealValue (PT::Pan), 0.0f);
@@ -223,15 +223,15 @@ TEST_F (TapFixture, NewTapSoundsAtTheDefaultsOfTheGlobalParameters)
     EXPECT_EQ (tap.getValueText (PT::DryWet), "");
     EXPECT_EQ (tap.getNormalisedValue (PT::DryWet), 0.0f);
 
-    DelayLine next (processor.getParameters());
+    DelayLine next (context.getParameters());
     EXPECT_EQ (next.getId(), tap.getId() + 1);
 }
 
 TEST_F (TapFixture, OffsetsFollowTheGlobalValueAndInvertPan)
 {
-    DelayLine tap (processor.getParameters(), 0.5);
+    DelayLine tap (context.getParameters(), 0.5);
 
-    ASSERT_FLOAT_EQ (findParameter (processor, PT::Pan).getValue(), 0.5f);
+    ASSERT_FLOAT_EQ (findParameter (context, PT::Pan).getValue(), 0.5f);
     tap.setNormalisedValue (PT::Pan, 0.8f);
     EXPECT_NEAR (tap.getOffset (PT::Pan), -0.3f, 1.0e-6f);
     EXPECT_NEAR (tap.getNormalisedValue (PT::Pan), 0.8f, 1.0e-6f);
@@ -242,11 +242,11 @@ TEST_F (TapFixture, OffsetsFollowTheGlobalValueAndInvertPan)
     EXPECT_NEAR (tap.getOffset (PT::Volume), 0.5f, 1.0e-6f);
 
     // A global change moves the tap with it; the value read back is not clamped.
-    setGlobal (processor, PT::Volume, 0.8f);
+    setGlobal (context, PT::Volume, 0.8f);
     tap.setNormalisedValue (PT::Volume, 1.0f);
     ASSERT_NEAR (tap.getOffset (PT::Volume), 0.2f, 1.0e-6f);
-    setGlobal (processor, PT::Volume, 1.0f);
-    tap.mainParameterChanged (findParameter (processor, PT::Volume));
+    setGlobal (context, PT::Volume, 1.0f);
+    tap.mainParameterChanged (findParameter (context, PT::Volume));
     EXPECT_FLOAT_EQ (tap.getRealValue (PT::Volume), 24.0f);
     EXPECT_NEAR (tap.getNormalisedValue (PT::Volume), 1.2f, 1.0e-6f);
 
@@ -256,7 +256,7 @@ TEST_F (TapFixture, OffsetsFollowTheGlobalValueAndInvertPan)
 
 TEST_F (TapFixture, StateRoundTripRestoresPositionAndOffsetsWithANewId)
 {
-    DelayLine tap (processor.getParameters(), 0.7);
+    DelayLine tap (context.getParameters(), 0.7);
     tap.setNormalisedValue (PT::Pan, 0.8f);
     tap.setValueFromText (PT::Volume, "-6");
     tap.setNormalisedValue (PT::HiPass, 0.6f);
@@ -270,7 +270,7 @@ TEST_F (TapFixture, StateRoundTripRestoresPositionAndOffsetsWithANewId)
     EXPECT_FLOAT_EQ (state->parameterValues[4]->value, -40.0f);
     EXPECT_TRUE (state->parameterValues[4]->negative);
 
-    DelayLine restored (processor.getParameters());
+    DelayLine restored (context.getParameters());
     ASSERT_TRUE (restored.fromFlat (state));
 
     EXPECT_NE (restored.getId(), tap.getId());
@@ -292,22 +292,22 @@ TEST_F (TapFixture, TinyFilterOffsetsAreLostByTheSavedFormat)
 {
     // The format keeps the offset's magnitude in hertz; the skewed filter range maps offsets
     // this small onto its start, so they come back as 0. Kept as the format defines it.
-    DelayLine tap (processor.getParameters());
+    DelayLine tap (context.getParameters());
     tap.setNormalisedValue (PT::HiPass, 0.003f);
     ASSERT_NEAR (tap.getOffset (PT::HiPass), 0.003f, 1.0e-7f);
 
-    DelayLine restored (processor.getParameters());
+    DelayLine restored (context.getParameters());
     restored.fromFlat (tap.toFlat());
     EXPECT_EQ (restored.getOffset (PT::HiPass), 0.0f);
 }
 
 TEST_F (TapFixture, LatencyIsTheShiftersBlockWhilePitchIsOn)
 {
-    DelayLine tap (processor.getParameters());
+    DelayLine tap (context.getParameters());
     EXPECT_EQ (tap.getLatencyInSamples(), 0);
 
-    setGlobal (processor, PT::PitchEnabled, 1.0f);
-    tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    setGlobal (context, PT::PitchEnabled, 1.0f);
+    tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
     EXPECT_EQ (tap.getLatencyInSamples(), 0) << "unprepared";
 
     for (const auto& [sampleRate, expected] : { std::pair { 48000.0, 4800 }, { 44100.0, 4410 }, { 96000.0, 9600 } })
@@ -316,8 +316,8 @@ TEST_F (TapFixture, LatencyIsTheShiftersBlockWhilePitchIsOn)
         EXPECT_EQ (tap.getLatencyInSamples(), expected);
     }
 
-    setGlobal (processor, PT::PitchEnabled, 0.0f);
-    tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    setGlobal (context, PT::PitchEnabled, 0.0f);
+    tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
     EXPECT_EQ (tap.getLatencyInSamples(), 0);
 }
 
@@ -328,8 +328,8 @@ TEST_F (TapFixture, SwitchingPitchOnStartsFromSilence)
 
     const auto switchPitch = [&] (bool on)
     {
-        setGlobal (processor, PT::PitchEnabled, on ? 1.0f : 0.0f);
-        tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+        setGlobal (context, PT::PitchEnabled, on ? 1.0f : 0.0f);
+        tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
     };
 
     switchPitch (true);
@@ -378,8 +378,8 @@ TEST_F (TapFixture, ShifterRunsOnTheHostBlocksWhateverTheirLength)
     // odd lengths must neither overrun its buffers nor lose samples.
     prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     auto& tap = addTap (0.0);
-    setGlobal (processor, PT::PitchEnabled, 1.0f);
-    tap.mainParameterChanged (findParameter (processor, PT::PitchEnabled));
+    setGlobal (context, PT::PitchEnabled, 1.0f);
+    tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
     ASSERT_EQ (tap.getLatencyInSamples(), 4800);
 
     const auto out = render (list, impulse (2, 6000, 100), 2, { 512, 37, 100, 1, 256 }, 120.0);
@@ -388,17 +388,15 @@ TEST_F (TapFixture, ShifterRunsOnTheHostBlocksWhateverTheirLength)
 
 TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
 {
-    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt> (64);
-    const auto previous = spdlog::default_logger();
-    spdlog::set_default_logger (std::make_shared<spdlog::logger> ("taps-test", sink));
+    auto log = std::make_unique<testing_support::CapturedLog>();
 
-    DelayLine tap (processor.getParameters(), 0.0);
+    DelayLine tap (context.getParameters(), 0.0);
     tap.prepare ({ rate, 512, 6 }, configurationOf (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo()));
-    spdlog::set_default_logger (previous);
+    const auto lines = log->lines();
+    log.reset();
 
-    const auto lines = sink->last_formatted();
     ASSERT_FALSE (lines.empty());
-    EXPECT_NE (lines.back().find ("Failed to prepare surround panner for 5.1 Surround => Stereo"), std::string::npos) << lines.back();
+    EXPECT_NE (lines.back().text.find ("Failed to prepare surround panner for 5.1 Surround => Stereo"), std::string::npos) << lines.back().text;
 
     // Panning on: silence. Panning off: the first input channels pass unpanned.
     const auto renderOnce = [&]
@@ -415,8 +413,8 @@ TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
 
     EXPECT_EQ (renderOnce().getMagnitude (0, 512), 0.0f);
 
-    setGlobal (processor, PT::PanEnabled, 0.0f);
-    tap.mainParameterChanged (findParameter (processor, PT::PanEnabled));
+    setGlobal (context, PT::PanEnabled, 0.0f);
+    tap.mainParameterChanged (findParameter (context, PT::PanEnabled));
     const auto passed = renderOnce();
     EXPECT_EQ (passed.getSample (0, 0), 0.5f);
     EXPECT_EQ (passed.getSample (1, 0), 0.5f);

@@ -51,8 +51,7 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     list.setLatencyCallback ([&] (int samples) { latencies.push_back (samples); });
 
     const auto prepare = [&] { list.prepare ({ 48000.0, 512, 2 }, configurationOf (CS::stereo(), CS::stereo())); };
-    const auto switchPitch = [&] (bool on)
-    {
+    const auto switchPitch = [&] (bool on) {
         setGlobal (processor, PT::PitchEnabled, on ? 1.0f : 0.0f);
         list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
     };
@@ -87,7 +86,7 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     EXPECT_EQ (countShifters (list), 0);
     switchPitch (true);
     switchPitch (false);
-    testing_support::pumpMessages (50);
+    testing_support::deliverPostedMessages();
     EXPECT_EQ (countShifters (list), 0);
 
     // An unprepared list makes none; its taps get them when it is prepared with pitch on.
@@ -95,7 +94,7 @@ TEST (PitchShifterPreparation, TapsHoldAShifterOnlyWhilePitchCanBeOn)
     unprepared.addDelayLineAtPosition (0.5);
     switchPitch (true);
     unprepared.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
-    testing_support::pumpMessages (50);
+    testing_support::deliverPostedMessages();
     EXPECT_EQ (countShifters (unprepared), 0);
     unprepared.prepare ({ 44100.0, 256, 2 }, configurationOf (CS::mono(), CS::stereo()));
     EXPECT_EQ (countShifters (unprepared), 1);

@@ -70,8 +70,7 @@ TEST_F (ProcessorAutomation, VolumeAppliesToTheNextBlockExactly)
 {
     keepOneTap (0.0, 100.0f);
 
-    onHostThread ([&]
-    {
+    onHostThread ([&] {
         const auto before = runBlock (constant (0.25f));
         EXPECT_FLOAT_EQ (before.getSample (0, 100), 0.25f);
 
@@ -108,8 +107,7 @@ TEST_F (ProcessorAutomation, DryWetAndPanMoveFromTheNextBlockOnAndSettleExactly)
         SCOPED_TRACE (c.name);
         keepOneTap (c.tapBars, c.dryWet);
 
-        onHostThread ([&]
-        {
+        onHostThread ([&] {
             const auto before = runBlock (constant (0.25f));
             setGlobalReal (*host, c.kind, c.realValue);
             const auto next = runBlock (constant (0.25f));
@@ -129,7 +127,7 @@ TEST_F (ProcessorAutomation, DryWetAndPanMoveFromTheNextBlockOnAndSettleExactly)
         });
 
         // The message thread catches up later and changes nothing.
-        testing_support::pumpMessages (50);
+        testing_support::deliverPostedMessages();
         const auto caughtUp = host.run (constant (0.25f));
         EXPECT_NEAR (caughtUp.getSample (0, 0), 0.25f * c.settledLeft, 1.0e-5f);
         EXPECT_NEAR (caughtUp.getSample (1, 0), 0.25f * c.settledRight, 1.0e-5f);
@@ -143,8 +141,7 @@ TEST_F (ProcessorAutomation, PitchSwitchMovesTheDryPathWithItsLatencyAtTheNextBl
     keepOneTap (0.0, 0.0f);
     ASSERT_EQ (host->getLatencySamples(), 0);
 
-    onHostThread ([&]
-    {
+    onHostThread ([&] {
         std::size_t allocations = 0;
 
         setGlobal (*host, PT::PitchEnabled, 1.0f);

@@ -9,23 +9,22 @@
 
 namespace taps_testing
 {
-MainParameter& findParameter (MainPluginProcessor& processor, PT kind)
+MainParameter& findParameter (PluginContext& context, PT kind)
 {
-    for (auto* p : processor.getParameters())
-        if (auto* main = dynamic_cast<MainParameter*> (p); main != nullptr && main->getType() == kind)
-            return *main;
+    if (auto* main = findParameterOfType<MainParameter> (context.getParameters(), kind))
+        return *main;
 
     throw std::runtime_error ("no such parameter");
 }
 
-void setGlobal (MainPluginProcessor& processor, PT kind, float normalisedValue)
+void setGlobal (PluginContext& context, PT kind, float normalisedValue)
 {
-    findParameter (processor, kind).setValueNotifyingHost (normalisedValue);
+    findParameter (context, kind).setValueNotifyingHost (normalisedValue);
 }
 
-void setGlobalReal (MainPluginProcessor& processor, PT kind, float realValue)
+void setGlobalReal (PluginContext& context, PT kind, float realValue)
 {
-    auto& p = findParameter (processor, kind);
+    auto& p = findParameter (context, kind);
     p.setValueNotifyingHost (p.convertTo0to1 (realValue));
 }
 
@@ -42,8 +41,7 @@ std::vector<const DelayLine*> tapsOf (DelayLineList& list)
 
 bool waitForPitchShifters (DelayLineList& list)
 {
-    return testing_support::pumpMessagesUntil ([&]
-    {
+    return testing_support::pumpMessagesUntil ([&] {
         const auto taps = tapsOf (list);
         return std::all_of (taps.begin(), taps.end(), [] (auto* tap) { return tap->hasPitchShifter(); });
     });
@@ -94,17 +92,6 @@ juce::AudioBuffer<float> render (DelayLineList& list,
     }
 
     return output;
-}
-
-juce::AudioBuffer<float> impulse (int numChannels, int numSamples, int at, float value)
-{
-    juce::AudioBuffer<float> b (numChannels, numSamples);
-    b.clear();
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        b.setSample (ch, at, value);
-
-    return b;
 }
 
 juce::AudioBuffer<float> sine (int numChannels, int numSamples, double hz, double sampleRate, float amplitude)

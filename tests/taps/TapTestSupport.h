@@ -4,6 +4,8 @@
 #include <dsp/DelayLineList.h>
 #include <plugin/MainParameter.h>
 #include <plugin/MainPluginProcessor.h>
+#include <support/TestContext.h>
+#include <support/TestHelpers.h>
 
 #include <memory>
 #include <vector>
@@ -13,13 +15,17 @@ namespace taps_testing
 using PT = flat::ParameterType;
 using TS = juce::AudioPlayHead::TimeSignature;
 
-MainParameter& findParameter (MainPluginProcessor& processor, PT kind);
+using testing_support::impulse;
+using testing_support::TestContext;
+
+/** The global parameter of a kind in a processor's or a test context's list. */
+MainParameter& findParameter (PluginContext& context, PT kind);
 
 /** Sets a global parameter from the message thread, so its callback runs at once. */
-void setGlobal (MainPluginProcessor& processor, PT kind, float normalisedValue);
+void setGlobal (PluginContext& context, PT kind, float normalisedValue);
 
 /** Sets a global parameter by its value in the kind's units. */
-void setGlobalReal (MainPluginProcessor& processor, PT kind, float realValue);
+void setGlobalReal (PluginContext& context, PT kind, float realValue);
 
 /** The list's taps, in order, as its subscribers see them. */
 std::vector<const DelayLine*> tapsOf (DelayLineList& list);
@@ -39,7 +45,6 @@ juce::AudioBuffer<float> render (DelayLineList& list,
                                  double bpm,
                                  TS timeSignature = {});
 
-juce::AudioBuffer<float> impulse (int numChannels, int numSamples, int at = 0, float value = 1.0f);
 juce::AudioBuffer<float> sine (int numChannels, int numSamples, double hz, double sampleRate, float amplitude = 0.5f);
 
 /** Counts positive-going zero crossings between two sample positions and returns the frequency

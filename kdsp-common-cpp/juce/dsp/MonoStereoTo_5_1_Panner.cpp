@@ -15,9 +15,9 @@ namespace
 
 void MonoStereoTo_5_1_Panner::prepare (juce::dsp::ProcessSpec spec)
 {
-    leftRight.prepare (spec);
-    frontRearLeft.prepare (spec);
-    frontRearRight.prepare (spec);
+    for (auto* stage : stages())
+        stage->prepare (spec);
+
     centerSplitter.prepare (spec);
     lfeGain.prepare (spec);
 }
@@ -66,16 +66,15 @@ void MonoStereoTo_5_1_Panner::setLfe (float gain)
 
 void MonoStereoTo_5_1_Panner::setRule (juce::dsp::PannerRule rule)
 {
-    leftRight.setRule (rule);
-    frontRearLeft.setRule (rule);
-    frontRearRight.setRule (rule);
+    for (auto* stage : stages())
+        stage->setRule (rule);
 }
 
 void MonoStereoTo_5_1_Panner::reset()
 {
-    leftRight.reset();
-    frontRearLeft.reset();
-    frontRearRight.reset();
+    for (auto* stage : stages())
+        stage->reset();
+
     centerSplitter.reset();
     lfeGain.reset();
 }

@@ -4,6 +4,8 @@
 #include <juce/dsp/PanStage.h>
 #include <juce/dsp/SurroundPannerImpl.h>
 
+#include <array>
+
 namespace kdsp
 {
 /**
@@ -31,5 +33,8 @@ private:
     PanStage frontRearRight;
     CenterSplitter centerSplitter;
     juce::dsp::Gain<float> lfeGain;
+
+    /** Every pan stage, for what they all get alike: prepare, reset and the rule. */
+    std::array<PanStage*, 3> stages() noexcept { return { &leftRight, &frontRearLeft, &frontRearRight }; }
 };
 } // namespace kdsp

@@ -19,11 +19,9 @@ namespace
 
 void MonoStereoTo_7_1_2_Panner::prepare (juce::dsp::ProcessSpec spec)
 {
-    leftRight.prepare (spec);
-    topBottomLeft.prepare (spec);
-    topBottomRight.prepare (spec);
-    frontRearLeft.prepare (spec);
-    frontRearRight.prepare (spec);
+    for (auto* stage : stages())
+        stage->prepare (spec);
+
     centerSplitter.prepare (spec);
     lfeGain.prepare (spec);
 }
@@ -81,20 +79,15 @@ void MonoStereoTo_7_1_2_Panner::setLfe (float gain)
 
 void MonoStereoTo_7_1_2_Panner::setRule (juce::dsp::PannerRule rule)
 {
-    leftRight.setRule (rule);
-    topBottomLeft.setRule (rule);
-    topBottomRight.setRule (rule);
-    frontRearLeft.setRule (rule);
-    frontRearRight.setRule (rule);
+    for (auto* stage : stages())
+        stage->setRule (rule);
 }
 
 void MonoStereoTo_7_1_2_Panner::reset()
 {
-    leftRight.reset();
-    topBottomLeft.reset();
-    topBottomRight.reset();
-    frontRearLeft.reset();
-    frontRearRight.reset();
+    for (auto* stage : stages())
+        stage->reset();
+
     centerSplitter.reset();
     lfeGain.reset();
 }

@@ -21,13 +21,9 @@ namespace
 
 void MonoStereoTo_7_1_4_Panner::prepare (juce::dsp::ProcessSpec spec)
 {
-    leftRight.prepare (spec);
-    topBottomLeft.prepare (spec);
-    topBottomRight.prepare (spec);
-    topFrontRearLeft.prepare (spec);
-    topFrontRearRight.prepare (spec);
-    frontRearLeft.prepare (spec);
-    frontRearRight.prepare (spec);
+    for (auto* stage : stages())
+        stage->prepare (spec);
+
     centerSplitter.prepare (spec);
     lfeGain.prepare (spec);
 }
@@ -87,24 +83,15 @@ void MonoStereoTo_7_1_4_Panner::setLfe (float gain)
 
 void MonoStereoTo_7_1_4_Panner::setRule (juce::dsp::PannerRule rule)
 {
-    leftRight.setRule (rule);
-    topBottomLeft.setRule (rule);
-    topBottomRight.setRule (rule);
-    topFrontRearLeft.setRule (rule);
-    topFrontRearRight.setRule (rule);
-    frontRearLeft.setRule (rule);
-    frontRearRight.setRule (rule);
+    for (auto* stage : stages())
+        stage->setRule (rule);
 }
 
 void MonoStereoTo_7_1_4_Panner::reset()
 {
-    leftRight.reset();
-    topBottomLeft.reset();
-    topBottomRight.reset();
-    topFrontRearLeft.reset();
-    topFrontRearRight.reset();
-    frontRearLeft.reset();
-    frontRearRight.reset();
+    for (auto* stage : stages())
+        stage->reset();
+
     centerSplitter.reset();
     lfeGain.reset();
 }

@@ -4,6 +4,8 @@
 #include <juce/dsp/PanStage.h>
 #include <juce/dsp/SurroundPannerImpl.h>
 
+#include <array>
+
 namespace kdsp
 {
 /**
@@ -35,5 +37,8 @@ private:
     PanStage frontRearRight;
     CenterSplitter centerSplitter;
     juce::dsp::Gain<float> lfeGain;
+
+    /** Every pan stage, for what they all get alike: prepare, reset and the rule. */
+    std::array<PanStage*, 7> stages() noexcept { return { &leftRight, &topBottomLeft, &topBottomRight, &topFrontRearLeft, &topFrontRearRight, &frontRearLeft, &frontRearRight }; }
 };
 } // namespace kdsp

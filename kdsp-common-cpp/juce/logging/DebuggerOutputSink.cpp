@@ -1,6 +1,6 @@
 #include "DebuggerOutputSink.h"
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "PluginInstance.h"
 
-#include <JuceHeader.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce/logging/Log.h>
 #include <juce/logging/Logging.h>
 

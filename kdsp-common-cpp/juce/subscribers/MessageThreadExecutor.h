@@ -1,6 +1,6 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <mutex>
@@ -27,7 +27,11 @@ public:
     static bool callOnMessageThread (const std::function<void()>& fn, double timeoutMs);
 
     /** Runs whatever is queued now; for callers that drive the message thread themselves. */
-    void runPending() { handleAsyncUpdate(); }
+    void runPending()
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        handleAsyncUpdate();
+    }
 
 private:
     void handleAsyncUpdate() override;

@@ -70,8 +70,8 @@ void CustomViewport::Synchronizer::visibleAreaChanged (CustomViewport& source, c
         switch (mode)
         {
             case Mode::Horizontal: target->setViewPosition (from.x, own.y); break;
-            case Mode::Vertical:   target->setViewPosition (own.x, from.y); break;
-            case Mode::Both:       target->setViewPosition (from); break;
+            case Mode::Vertical: target->setViewPosition (own.x, from.y); break;
+            case Mode::Both: target->setViewPosition (from); break;
         }
     }
 }

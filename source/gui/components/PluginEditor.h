@@ -2,6 +2,7 @@
 
 #include <plugin/PluginChannelConfiguration.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 class MainPluginProcessor;
 

@@ -39,9 +39,9 @@ double Timeline::getGridX (int step, int division, juce::AudioPlayHead::TimeSign
 
     switch (noteType)
     {
-        case flat::NoteType::Dotted:  x *= 1.5; break;
+        case flat::NoteType::Dotted: x *= 1.5; break;
         case flat::NoteType::Triplet: x = x * 2.0 / 3.0; break;
-        case flat::NoteType::Normal:  break;
+        case flat::NoteType::Normal: break;
     }
 
     return x + leftMargin;

@@ -11,7 +11,8 @@
 
     Subclasses subscribe to the context themselves; the copy is 4 bars at zoom 1 until then.
 */
-class Timeline : public juce::Component, public PluginContext::Subscriber
+class Timeline : public juce::Component
+    , public PluginContext::Subscriber
 {
 public:
     /** Width of one bar at zoom 1. */

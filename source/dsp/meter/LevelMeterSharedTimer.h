@@ -2,6 +2,10 @@
 
 #include "LevelMeter.h"
 
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
 /**
     The one 30 Hz timer of the module that drains every live meter. The meters hold the strong
     references; a static weak reference finds the live timer, so the last meter to go destroys it

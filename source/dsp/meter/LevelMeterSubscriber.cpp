@@ -1,4 +1,4 @@
-#include "LevelMeter.h"
+#include "LevelMeterSubscriber.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "LevelMeter.h"
 #include "LevelMeterSharedTimer.h"
+#include "LevelMeterSubscriber.h"
 
 #include <bit>
 
@@ -73,6 +74,8 @@ std::uint32_t LevelMeter::currentGeneration() const noexcept
 
 sbkt::Subscription LevelMeter::subscribe (Subscriber* subscriber)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (subscriber == nullptr)
         return {};
 
@@ -81,7 +84,8 @@ sbkt::Subscription LevelMeter::subscribe (Subscriber* subscriber)
 }
 
 //==============================================================================
-void LevelMeter::measure (const juce::AudioBuffer<float>& buffer, int numSamples)
+template <typename Sample>
+void LevelMeter::measureBuffer (const juce::AudioBuffer<Sample>& buffer, int numSamples)
 {
     const auto generation = currentGeneration();
     const auto cleared = buffer.hasBeenCleared();
@@ -91,14 +95,14 @@ void LevelMeter::measure (const juce::AudioBuffer<float>& buffer, int numSamples
         pushForGeneration ({ c, cleared ? 0.0 : peakOf (buffer.getReadPointer (c), numSamples) }, generation);
 }
 
+void LevelMeter::measure (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    measureBuffer (buffer, numSamples);
+}
+
 void LevelMeter::measure (const juce::AudioBuffer<double>& buffer, int numSamples)
 {
-    const auto generation = currentGeneration();
-    const auto cleared = buffer.hasBeenCleared();
-    numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        pushForGeneration ({ c, cleared ? 0.0 : peakOf (buffer.getReadPointer (c), numSamples) }, generation);
+    measureBuffer (buffer, numSamples);
 }
 
 void LevelMeter::measure (const juce::AudioBuffer<float>& buffer)

@@ -1,44 +1,21 @@
 #pragma once
 
 #include "LevelMessage.h"
-#include "LevelMeterScale.h"
+#include "ReaderWriterQueue.h"
 
-#include <JuceHeader.h>
 #include <juce/subscribers/SubscriberList.h>
 #include <juce/subscribers/Subscription.h>
-
-#include "ReaderWriterQueue.h"
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-
-/** Ballistics of one displayed value: a decaying linear value with a hold after each new maximum. */
-struct MeterBallistics
-{
-    double decayDbPerSecond = 11.7;
-    double pendingMax = 0.0;
-    double displayed = 0.0;
-    juce::uint32 lastMillis = 0;
-    double floorDb = -100.0;
-    int holdMs = 0;
-    juce::uint32 holdRemainingMs = 0;
-};
-
-/** What a display keeps per shown channel. */
-struct ChannelMeterState
-{
-    MeterBallistics level;
-    MeterBallistics peak;
-    bool clipped = false;
-};
 
 /**
     Per-channel peak meter. The audio thread measures blocks into a bounded lock-free queue; the
     module's one 30 Hz timer drains it on the message thread and hands every message to the
-    meter's subscribers.
+    meter's subscribers (LevelMeterSubscriber.h, the display half).
 
     Threads:
     - audio thread: measure, push (never allocate, never wait);
@@ -114,7 +91,7 @@ private:
     std::uint32_t currentGeneration() const noexcept;
 
     template <typename Sample>
-    void measureChannels (const Sample* const* channels, int numChannels, int numSamples);
+    void measureBuffer (const juce::AudioBuffer<Sample>& buffer, int numSamples);
 
     // Generation (high 32 bits) and channel count (low 32 bits) of the last prepare, so that the
     // message thread always sees a count together with the generation it belongs to.
@@ -137,68 +114,4 @@ private:
     std::atomic<std::uint64_t> droppedMessages { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
-};
-
-/**
-    Base of every meter display. Keeps the ballistics per channel: a fast level and a slow peak,
-    each decaying lazily from the elapsed time when read, and a clip flag.
-*/
-class LevelMeter::Subscriber
-{
-public:
-    /** Milliseconds since some fixed point, wrapping at 2^32. */
-    using Clock = std::function<juce::uint32()>;
-
-    /** Clip threshold: the single-precision 1.001 as seen in double precision. */
-    static constexpr double clipThreshold = static_cast<double> (1.001f);
-
-    static constexpr int levelHoldMs = 33;
-    static constexpr int peakHoldMs = 2000;
-
-    Subscriber (const LevelMeterScale& scale, int maxChannels);
-    virtual ~Subscriber();
-
-    /** The ballistics update. */
-    virtual void onLevelMessage (const LevelMessage& message);
-
-    /** Called once after each drain, even when no message arrived. */
-    virtual void onLevelMessagesProcessed() {}
-
-    virtual void onNumChannelsChanged (int numChannels) = 0;
-
-    void subscribe (LevelMeter& meter);
-    void setSubscription (sbkt::Subscription subscription);
-    void unsubscribe();
-
-    /** Shows n channels, or a single channel that collects them all when n exceeds maxChannels. */
-    void setNumChannels (int n);
-    void reset();
-
-    /** Read-outs: apply the decay since the last read and return the displayed linear value. */
-    double getLevel (int channel);
-    double getPeak (int channel);
-
-    bool isClipping (int channel) const;
-    void clearClips();
-
-    void setDecayRate (double dbPerSecond);
-    void setPeakHoldTime (int ms);
-
-    const LevelMeterScale& getScale() const noexcept { return *scale; }
-    int getNumChannels() const noexcept { return channels.size(); }
-
-    /** Replaces the millisecond counter the read-outs use (tests drive time by hand). */
-    void setClock (Clock newClock);
-
-private:
-    double readOut (MeterBallistics& ballistics);
-
-    const LevelMeterScale* scale;
-    sbkt::Subscription subscription;
-    juce::Array<ChannelMeterState> channels;
-    double defaultDecayDbPerSecond = 11.7;
-    int maxChannels;
-    Clock clock;
-
-    JUCE_DECLARE_NON_COPYABLE (Subscriber)
 };

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "LevelMeter.h"
+#include "LevelMeterScale.h"
+
+#include <functional>
+
+/** Ballistics of one displayed value: a decaying linear value with a hold after each new maximum. */
+struct MeterBallistics
+{
+    double decayDbPerSecond = 11.7;
+    double pendingMax = 0.0;
+    double displayed = 0.0;
+    juce::uint32 lastMillis = 0;
+    double floorDb = -100.0;
+    int holdMs = 0;
+    juce::uint32 holdRemainingMs = 0;
+};
+
+/** What a display keeps per shown channel. */
+struct ChannelMeterState
+{
+    MeterBallistics level;
+    MeterBallistics peak;
+    bool clipped = false;
+};
+
+/**
+    Base of every meter display. Keeps the ballistics per channel: a fast level and a slow peak,
+    each decaying lazily from the elapsed time when read, and a clip flag.
+*/
+class LevelMeter::Subscriber
+{
+public:
+    /** Milliseconds since some fixed point, wrapping at 2^32. */
+    using Clock = std::function<juce::uint32()>;
+
+    /** Clip threshold: the single-precision 1.001 as seen in double precision. */
+    static constexpr double clipThreshold = static_cast<double> (1.001f);
+
+    static constexpr int levelHoldMs = 33;
+    static constexpr int peakHoldMs = 2000;
+
+    Subscriber (const LevelMeterScale& scale, int maxChannels);
+    virtual ~Subscriber();
+
+    /** The ballistics update. */
+    virtual void onLevelMessage (const LevelMessage& message);
+
+    /** Called once after each drain, even when no message arrived. */
+    virtual void onLevelMessagesProcessed() {}
+
+    virtual void onNumChannelsChanged (int numChannels) = 0;
+
+    void subscribe (LevelMeter& meter);
+    void setSubscription (sbkt::Subscription subscription);
+    void unsubscribe();
+
+    /** Shows n channels, or a single channel that collects them all when n exceeds maxChannels. */
+    void setNumChannels (int n);
+    void reset();
+
+    /** Read-outs: apply the decay since the last read and return the displayed linear value. */
+    double getLevel (int channel);
+    double getPeak (int channel);
+
+    bool isClipping (int channel) const;
+    void clearClips();
+
+    void setDecayRate (double dbPerSecond);
+    void setPeakHoldTime (int ms);
+
+    const LevelMeterScale& getScale() const noexcept { return *scale; }
+    int getNumChannels() const noexcept { return channels.size(); }
+
+    /** Replaces the millisecond counter the read-outs use (tests drive time by hand). */
+    void setClock (Clock newClock);
+
+private:
+    double readOut (MeterBallistics& ballistics);
+
+    const LevelMeterScale* scale;
+    sbkt::Subscription subscription;
+    juce::Array<ChannelMeterState> channels;
+    double defaultDecayDbPerSecond = 11.7;
+    int maxChannels;
+    Clock clock;
+
+    JUCE_DECLARE_NON_COPYABLE (Subscriber)
+};
