@@ -142,6 +142,24 @@ TEST_F (HostThreadLoggingTest, ABurstBeyondTheQueueNeitherBlocksNorCrashesAndIsN
     EXPECT_NE (lines[capacity + 1].find ("logging goes on"), std::string::npos);
 }
 
+TEST_F (HostThreadLoggingTest, AThreadThatMayWaitForTheFileCanHaveEverythingWrittenAtOnce)
+{
+    // As the diagnostics zip's writer does before it reads the log files.
+    LoggingSetup setup (makeOptions());
+    Logging::setPeriodicFlushEnabled (false);
+
+    std::thread ([] { KDSP_LOG_INFO ("queued by one thread"); }).join();
+    std::thread ([] {
+        KDSP_LOG_INFO ("queued by another");
+        Logging::flushNow();
+    }).join();
+
+    const auto lines = linesAfter (0, { "queued by" });
+    ASSERT_EQ (lines.size(), 2u) << readLog();
+    EXPECT_NE (lines[0].find ("queued by one thread"), std::string::npos);
+    EXPECT_NE (lines[1].find ("queued by another"), std::string::npos);
+}
+
 TEST_F (HostThreadLoggingTest, NothingReachesStandardOutputNotEvenBeforeTheLogFileExists)
 {
     // As at the start of a process: spdlog's own default logger, which writes to standard output.

@@ -170,6 +170,16 @@ void wakeLogWriter() noexcept
     getLogWriter().wake();
 }
 
+void flushNow()
+{
+    const auto logger = spdlog::default_logger();
+
+    if (auto* deferred = dynamic_cast<kdsp::DeferredWriteLogger*> (logger.get()))
+        deferred->writeQueued();
+    else if (logger != nullptr)
+        logger->flush();
+}
+
 //==============================================================================
 BuildInformation collectBuildInformation()
 {

@@ -39,6 +39,11 @@ bool isPeriodicFlushEnabled();
 /** Asks the log writer to write what is queued now. Any thread; never blocks. */
 void wakeLogWriter() noexcept;
 
+/** Writes what the default logger has queued and flushes it, on the calling thread, whichever it
+    is (a plain flush off the message thread only asks the log writer to). For threads that may
+    wait for a file, never the audio thread. */
+void flushNow();
+
 //==============================================================================
 struct BuildInformation
 {
