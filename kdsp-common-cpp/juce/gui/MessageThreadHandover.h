@@ -7,14 +7,18 @@
 namespace kdsp
 {
 /**
-    Runs fn (ComponentType&) on the message thread: at once when called there, else posted. A
-    posted call is dropped when the component is gone by the time it arrives, so a notification
-    from a host thread never touches a closed editor.
+    Runs fn (ComponentType&) at once where components may be touched: on the message thread, or
+    on a thread that holds the message manager's lock (a plug-in wrapper builds its editor that
+    way on some platforms). Anywhere else it is posted to the message thread, and dropped when
+    the component is gone by the time it arrives, so a notification from a host thread never
+    touches a closed editor.
 */
 template <typename ComponentType, typename Fn>
 void runOnMessageThread (ComponentType& component, Fn&& fn)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
     {
         fn (component);
         return;

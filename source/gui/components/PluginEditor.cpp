@@ -63,8 +63,10 @@ void PluginEditor::applySizeLimits()
 void PluginEditor::applySize()
 {
     applySizeLimits();
+
+    const auto limits = getSizeLimits (rootView);
     const auto size = getRequestedSize (rootView);
-    setSize (size.x, size.y);
+    setSize (juce::jlimit (limits.minimumWidth, limits.maximumWidth, size.x), juce::jlimit (limits.minimumHeight, limits.maximumHeight, size.y));
 }
 
 void PluginEditor::resized()
@@ -76,6 +78,6 @@ void PluginEditor::onRunningChannelConfigurationUpdated (const kdsp::ChannelConf
 {
     // Rows and tiles show or hide themselves in this same notification; the limits are measured
     // after them. The window keeps the size the user gave it, within the new limits: the
-    // requested size is only for opening.
+    // requested size is for opening only.
     scheduleSizeLimitsUpdate();
 }
