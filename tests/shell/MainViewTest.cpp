@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include <gui/lookandfeel/Palette.h>
+#include <juce/gui/ErasedScopeGuard.h>
 
 using namespace testing_support;
 using namespace shell_testing;
@@ -196,4 +197,44 @@ TEST (MainView, EveryZoomChangeRenewsTheMaximumWidthNeverBelowTheMinimum)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return maximumWidthOf (editor) == 900; })) << maximumWidthOf (editor);
     EXPECT_EQ (limitsOf (editor)[0], 900);
     EXPECT_EQ (editor.getWidth(), 900);
+}
+
+TEST (MainView, TheStartupOptionShowsTheMeterAtTheRightFedByTheOutputMeter)
+{
+    // The option is read when the processor is made, from the file in the (temporary) home folder.
+    const auto optionsFile = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".ormeltdelay");
+    ASSERT_TRUE (optionsFile.replaceWithText ("show_level_meter = true\n"));
+    const kdsp::ErasedScopeGuard removeOptions ([optionsFile] { optionsFile.deleteFile(); });
+
+    PluginUnderTest plugin;
+    auto& editor = plugin.openEditor();
+    auto& view = mainViewOf (editor);
+    auto& meter = view.getLevelMeterComponent();
+    ASSERT_TRUE (view.isLevelMeterShown());
+    saveForReview (snapshot (editor), "main-view-with-meter");
+
+    EXPECT_TRUE (meter.isVisible());
+    EXPECT_EQ (meter.getBounds(), juce::Rectangle<int> (756, 70, 144, 479));
+    EXPECT_EQ (meter.getNumChannels(), 2);
+
+    // The grid and the ruler give up the meter's width; the zoom buttons move with the ruler.
+    EXPECT_EQ (view.getBeatsHeader().getBounds(), juce::Rectangle<int> (167, 70, 589, 29));
+    EXPECT_EQ (view.getGridViewport().getBounds(), juce::Rectangle<int> (167, 99, 589, 450));
+    EXPECT_EQ (view.getZoomInButton().getBounds(), juce::Rectangle<int> (731, 75, 19, 19));
+
+    // The meter is in front of the settings menu and behind the zoom buttons.
+    const juce::Array<juce::Component*> backToFront { &view.getHeaderComponent(), &view.getGridViewport(), &view.getBeatsHeader(), &view.getHeaderShadow(), &view.getParametersViewport(), &view.getMenuComponent(), &meter, &view.getZoomInButton(), &view.getZoomOutButton() };
+    EXPECT_EQ (view.getChildren(), backToFront);
+
+    // The whole grid can still be shown beside the meter.
+    EXPECT_EQ (maximumWidthOf (editor), 1260 + 167 + 144);
+}
+
+TEST (MainView, WithoutTheOptionTheMeterIsNeitherShownNorFed)
+{
+    PluginUnderTest plugin;
+    auto& meter = mainViewOf (plugin.openEditor()).getLevelMeterComponent();
+    EXPECT_FALSE (meter.isVisible());
+    EXPECT_EQ (meter.getParentComponent(), nullptr);
+    EXPECT_EQ (meter.getNumChannels(), 0);
 }

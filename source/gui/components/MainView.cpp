@@ -46,6 +46,13 @@ MainView::MainView (PluginContext& c) : context (c)
     settingsMenuListener.onValueChanged = [this] (const juce::Value& value) { menuView.setVisible (static_cast<bool> (value.getValue())); };
     settingsMenuListener.listenTo (context.getViewSettings().settingsMenuOpen);
 
+    // Without the start-up option the meter is neither shown nor fed.
+    if (showLevelMeter)
+    {
+        addAndMakeVisible (levelMeterComponent);
+        levelMeterComponent.subscribe (context.getLevelMeter());
+    }
+
     viewportSynchronizer.add (gridViewport, CustomViewport::Synchronizer::Mode::Both);
     viewportSynchronizer.add (beatsHeader.getViewport(), CustomViewport::Synchronizer::Mode::Horizontal);
     viewportSynchronizer.add (parametersViewport, CustomViewport::Synchronizer::Mode::Vertical);
@@ -80,6 +87,9 @@ void MainView::resized()
 
     mainHeaderView.setBounds (r.removeFromTop (headerHeight));
     headerShadow.setBounds (r.getX(), r.getY(), r.getWidth(), std::min (shadowHeight, r.getHeight()));
+
+    if (showLevelMeter)
+        levelMeterComponent.setBounds (r.removeFromRight (levelMeterWidth));
 
     auto column = r.removeFromLeft (parametersWidth);
     parametersViewport.setBounds (column.withTrimmedTop (beatsHeaderHeight));
@@ -118,7 +128,8 @@ std::optional<int> MainView::getMaximumHeight() const
 
 std::optional<int> MainView::getMaximumWidth() const
 {
-    return gridView.getWidth() + parametersWidth;
+    // As wide as the content: the column, the whole grid and, when shown, the meter beside it.
+    return gridView.getWidth() + parametersWidth + (showLevelMeter ? levelMeterWidth : 0);
 }
 
 juce::ApplicationCommandTarget* MainView::getNextCommandTarget()

@@ -7,6 +7,7 @@
 #include "MainParametersSectionStandIn.h"
 #include "MenuViewStandIn.h"
 #include "RequestedSizeProvider.h"
+#include "meter/LevelMeterComponent.h"
 #include "timeline/BeatsHeader.h"
 #include "widgets/ScrollbarButton.h"
 
@@ -61,6 +62,7 @@ public:
     juce::Component& getHeaderShadow() noexcept { return headerShadow; }
     ScrollbarButton& getZoomInButton() noexcept { return zoomInButton; }
     ScrollbarButton& getZoomOutButton() noexcept { return zoomOutButton; }
+    LevelMeterComponent& getLevelMeterComponent() noexcept { return levelMeterComponent; }
     bool isLevelMeterShown() const noexcept { return showLevelMeter; }
 
     static constexpr int headerHeight = 70;
@@ -86,6 +88,7 @@ private:
     ScrollbarButton zoomOutButton { "Zoom Out" };
     CustomViewport parametersViewport;
     MainParametersSectionStandIn mainParametersSection { context };
+    LevelMeterComponent levelMeterComponent { LevelMeterScale::getDefault(), LevelMeterComponent::Options {} };
     HorizontalDropShadow headerShadow;
     kdsp::ValueListener settingsMenuListener;
     const bool showLevelMeter = context.getStartupOptions().getBool ("show_level_meter", false);

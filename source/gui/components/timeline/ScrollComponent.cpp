@@ -1,5 +1,6 @@
 #include "BeatsHeader.h"
 
+#include <gui/components/widgets/ViewportDragProtection.h>
 #include <gui/lookandfeel/Palette.h>
 
 BeatsHeader::Edge::Edge()
@@ -37,8 +38,7 @@ BeatsHeader::ScrollComponent::~ScrollComponent()
 void BeatsHeader::ScrollComponent::mouseDown (const juce::MouseEvent&)
 {
     // While a drag of the rectangle or an edge lasts, the ruler's viewport must not scroll by it.
-    ignoreDragGuard = kdsp::ErasedScopeGuard ([this] { setViewportIgnoreDragFlag (false); });
-    setViewportIgnoreDragFlag (true);
+    protectDragFromViewport (*this, ignoreDragGuard);
 
     dragStartViewX = viewport->getViewPositionX();
     dragStartSettings = context.getTimelineSettings();
