@@ -1,0 +1,115 @@
+// The editor opened and closed again and again while a host's audio thread plays through the
+// processor, each time with menus and popups open at the moment it closes (whichever of them
+// this build's editor has). Run under the address sanitizer by scripts/test-sanitizers.sh: a
+// use after free or a leak there fails the run.
+
+#include "WholeEditorSupport.h"
+
+#include <dsp/DelayLineList.h>
+#include <gui/lookandfeel/DefaultLookAndFeelScope.h>
+
+using namespace testing_support;
+using namespace whole_editor;
+
+namespace
+{
+/** Opens what round n asks for, among the pieces this build has; says what it opened. */
+juce::String openSomething (int round, juce::AudioProcessorEditor& editor, PluginContext& context, PeerMouse& mouse)
+{
+    juce::String opened;
+
+#if ORMELT_HAS_MAIN_VIEW
+    if (auto* view = findShowing<MainView> (editor))
+    {
+        mouse.click (view->getZoomInButton(), centreOf (view->getZoomInButton()));
+        opened << "zoomed in; ";
+    }
+#endif
+
+    switch (round % 4)
+    {
+        case 0:
+#if ORMELT_HAS_SETTINGS_MENU
+            if (openSettingsMenu (editor, context, mouse) != nullptr)
+                opened << "settings menu; ";
+#endif
+            break;
+
+        case 1:
+#if ORMELT_HAS_POINT_MENU
+            if (const auto points = showingPoints (editor); ! points.empty() && openPointMenu (editor, *points.front(), mouse) != nullptr)
+                opened << "point menu; ";
+#endif
+            break;
+
+        case 2:
+#if ORMELT_HAS_SETTINGS_MENU && ORMELT_HAS_CHANNEL_POPUP
+            if (auto* popup = openChannelPopup (editor, context, mouse))
+            {
+                opened << "channel popup; ";
+
+                // And its list of output formats above it.
+                if (auto* output = findComponentNamed<juce::Button> (*popup, "Output configuration"))
+                {
+                    mouse.click (*output, centreOf (*output));
+                    opened << "output list; ";
+                }
+            }
+#endif
+            break;
+
+        default:
+            // A tooltip window and the settings value open at close, without any menu.
+            context.setTooltipsEnabled (true);
+            context.getViewSettings().settingsMenuOpen = true;
+            opened << "tooltips and settings value; ";
+            break;
+    }
+
+    juce::ignoreUnused (editor, context, mouse);
+    return opened;
+}
+} // namespace
+
+TEST (EditorLifetime, OpenedAndClosedTwentyTimesWhileAudioPlaysWithMenusOpen)
+{
+    PluginUnderTest plugin (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point1());
+    auto& context = plugin.getContext();
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    AudioThread audio (plugin.getProcessor());
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        context.getViewSettings().settingsMenuOpen = false;
+        context.setTooltipsEnabled (false);
+
+        auto& editor = plugin.openEditorOnDesktop();
+        PeerMouse mouse (editor);
+        const auto opened = openSomething (round, editor, context, mouse);
+        SCOPED_TRACE (("open at close: " + opened).toStdString());
+
+        // The audio thread keeps rendering while the editor is open and busy.
+        ASSERT_TRUE (audio.waitForMoreBlocks());
+
+        plugin.closeEditor();
+
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (DefaultLookAndFeelScope::getNumActiveScopes(), 0);
+        ASSERT_TRUE (audio.waitForMoreBlocks());
+    }
+
+    audio.stop();
+    context.setTooltipsEnabled (false);
+    deliverPostedMessages();
+
+    // The processor is whole: its taps are there and it still renders.
+    EXPECT_EQ (context.getDelayLineList().getNumDelayLines(), 4);
+    juce::AudioBuffer<float> buffer (6, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    plugin.getProcessor().processBlock (buffer, midi);
+    EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 512)));
+}
