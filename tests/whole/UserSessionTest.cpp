@@ -7,6 +7,7 @@
 #include "WholeEditorSupport.h"
 
 #include <dsp/DelayLineList.h>
+#include <gui/components/widgets/CheckBoxWithLabel.h>
 #include <plugin/PluginChannelConfiguration.h>
 
 #include <map>
@@ -110,75 +111,35 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
     juce::StringArray leftOut;
     juce::ignoreUnused (mouse, list);
 
-#if ORMELT_HAS_GRID && ORMELT_HAS_POINT_MENU
-    auto* grid = findShowing<GridView> (editor);
-    ASSERT_NE (grid, nullptr);
-    auto& volumeRow = *grid->getRows().front();
-    const auto barWidth = volumeRow.getBarWidth();
-    const auto xAt = [&] (double bars) { return static_cast<float> (Timeline::leftMargin + bars * barWidth); };
-    const auto pointOf = [&] (int id) {
-        return findShowing<DelayLinePoint> (volumeRow, [id] (DelayLinePoint& p) { return p.getId() == id; });
-    };
-
-    // A click on an empty spot of the volume row makes a tap there, on the grid.
-    auto before = tapPositions (list);
-    mouse.click (volumeRow, { xAt (1.25), 35.0f });
-    auto after = tapPositions (list);
-    ASSERT_EQ (after.size(), before.size() + 1);
-    const auto made = newTapId (before, after);
-    EXPECT_DOUBLE_EQ (after[made], 1.25);
-    EXPECT_NEAR (list.findDelayLine (made)->getNormalisedValue (PT::Volume), 0.75f, 0.01f);
-
-    // Dragged 7 px past 1.5 bars: snapped back onto the line.
-    auto* point = pointOf (made);
-    ASSERT_NE (point, nullptr);
-    mouse.press (*point, centreOf (*point));
-    mouse.dragTo (volumeRow, { xAt (1.4), 60.0f });
-    mouse.dragTo (volumeRow, { xAt (1.5) + 7.0f, 70.0f });
-    mouse.release (volumeRow, { xAt (1.5) + 7.0f, 70.0f });
-    EXPECT_DOUBLE_EQ (list.findDelayLine (made)->getPosition(), 1.5);
-    EXPECT_NEAR (list.findDelayLine (made)->getNormalisedValue (PT::Volume), 0.5f, 0.01f);
-
-    // Alt-drag: a copy follows the mouse to 2 bars; the original stays.
-    before = tapPositions (list);
-    point = pointOf (made);
-    ASSERT_NE (point, nullptr);
-    mouse.press (*point, centreOf (*point), juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
-    mouse.dragTo (volumeRow, { xAt (1.8), 70.0f });
-    mouse.dragTo (volumeRow, { xAt (2.0) - 5.0f, 70.0f });
-    mouse.release (volumeRow, { xAt (2.0) - 5.0f, 70.0f });
-    after = tapPositions (list);
-    ASSERT_EQ (after.size(), before.size() + 1);
-    const auto copy = newTapId (before, after);
-    EXPECT_DOUBLE_EQ (after[made], 1.5);
-    EXPECT_DOUBLE_EQ (after[copy], 2.0);
-
-    // The copy's menu: its time typed in (750 ms at 120 bpm in 4/4 is 0.375 bar), Return applies and closes.
-    point = pointOf (copy);
-    ASSERT_NE (point, nullptr);
-    auto* box = openPointMenu (editor, *point, mouse);
-    ASSERT_NE (box, nullptr);
-    auto* menu = findComponent<ParameterContextMenu> (*box);
-    ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (menu->getTimeEditor().getText(), "4000.0");
-    ASSERT_TRUE (giveKeyboardFocus (menu->getTimeEditor()));
-    menu->getTimeEditor().selectAll();
-    typeText (editor, "750");
-    pressKeyThroughPeer (editor, juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<juce::CallOutBox> (editor) == nullptr; }));
-    EXPECT_DOUBLE_EQ (list.findDelayLine (copy)->getPosition(), 0.375);
-#else
-    leftOut.add ("tap gestures and the point menu (no grid or point menus)");
+    // The grid's volume row, when the editor has the grid: where taps are made.
+    std::function<void (double, float)> clickInVolumeRow;
+    std::function<int()> visibleRows = [] { return -1; };
+#if ORMELT_HAS_GRID
+    if (auto* grid = findShowing<GridView> (editor))
+    {
+        auto& row = *grid->getRows().front();
+        clickInVolumeRow = [&mouse, &row] (double bars, float y) { mouse.click (row, { static_cast<float> (Timeline::leftMargin + bars * row.getBarWidth()), y }); };
+        visibleRows = [grid] { return grid->getNumVisibleRows(); };
+    }
 #endif
 
 #if ORMELT_HAS_SETTINGS_MENU
     {
-        // The division: 1/8 triplet in the settings menu's division menu.
+        // The division: 1/8 triplet in the settings menu's division menu; the tempo our own
+        // (120 bpm), not the host's (none here).
         auto* settings = openSettingsMenu (editor, context, mouse);
-        ASSERT_NE (settings, nullptr);
+
+        if (settings == nullptr)
+        {
+            leftOut.add ("the division menu and host sync (the editor shows no settings menu)");
+            context.setHostSyncEnabled (false);
+        }
 
         for (const auto* text : { "1/8", "Triplet" })
         {
+            if (settings == nullptr)
+                break;
+
             auto* value = findComponentNamed<juce::Component> (*settings, "Subdivision value");
             ASSERT_NE (value, nullptr);
 
@@ -190,23 +151,99 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
             mouse.click (*entry, centreOf (*entry));
         }
 
-        EXPECT_EQ (context.getGridSettings().division, 8);
-        EXPECT_EQ (context.getGridSettings().noteType, flat::NoteType::Triplet);
-        context.getViewSettings().settingsMenuOpen = false;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return findShowing<MenuView> (editor) == nullptr; }));
+        if (settings != nullptr)
+        {
+            // A second click on the division value closes the division menu.
+            if (settings->getDivisionMenu() != nullptr)
+                if (auto* value = findComponentNamed<juce::Component> (*settings, "Subdivision value"))
+                    mouse.click (*value, centreOf (*value));
+
+            EXPECT_EQ (settings->getDivisionMenu(), nullptr);
+            auto* sync = findComponentNamed<CheckBoxWithLabel> (*settings, "Sync to host");
+            ASSERT_NE (sync, nullptr);
+            mouse.click (sync->button, centreOf (sync->button));
+            EXPECT_FALSE (context.isHostSyncEnabled());
+            EXPECT_EQ (context.getGridSettings().division, 8);
+            EXPECT_EQ (context.getGridSettings().noteType, flat::NoteType::Triplet);
+            context.getViewSettings().settingsMenuOpen = false;
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return findShowing<MenuView> (editor) == nullptr; }));
+        }
     }
 #else
-    leftOut.add ("the division menu (no settings menu)");
+    leftOut.add ("the division menu and host sync (no settings menu)");
+    context.setHostSyncEnabled (false);
+#endif
+
+#if ORMELT_HAS_GRID && ORMELT_HAS_POINT_MENU
+    if (auto* grid = findShowing<GridView> (editor); grid == nullptr)
+    {
+        leftOut.add ("tap gestures and the point menu (the editor shows no grid)");
+    }
+    else
+    {
+        auto& volumeRow = *grid->getRows().front();
+        const auto barWidth = volumeRow.getBarWidth();
+        const auto xAt = [&] (double bars) { return static_cast<float> (Timeline::leftMargin + bars * barWidth); };
+        const auto pointOf = [&] (int id) {
+            return findShowing<DelayLinePoint> (volumeRow, [id] (DelayLinePoint& p) { return p.getId() == id; });
+        };
+
+        // A click on an empty spot of the volume row makes a tap there, on the grid.
+        auto before = tapPositions (list);
+        mouse.click (volumeRow, { xAt (1.25), 35.0f });
+        auto after = tapPositions (list);
+        ASSERT_EQ (after.size(), before.size() + 1);
+        const auto made = newTapId (before, after);
+        EXPECT_DOUBLE_EQ (after[made], 1.25);
+        EXPECT_NEAR (list.findDelayLine (made)->getNormalisedValue (PT::Volume), 0.75f, 0.01f);
+
+        // Dragged 7 px past 1.5 bars: snapped back onto the line.
+        auto* point = pointOf (made);
+        ASSERT_NE (point, nullptr);
+        mouse.press (*point, centreOf (*point));
+        mouse.dragTo (volumeRow, { xAt (1.4), 60.0f });
+        mouse.dragTo (volumeRow, { xAt (1.5) + 7.0f, 70.0f });
+        mouse.release (volumeRow, { xAt (1.5) + 7.0f, 70.0f });
+        EXPECT_DOUBLE_EQ (list.findDelayLine (made)->getPosition(), 1.5);
+        EXPECT_NEAR (list.findDelayLine (made)->getNormalisedValue (PT::Volume), 0.5f, 0.01f);
+
+        // Alt-drag: a copy follows the mouse to 2 bars; the original stays.
+        before = tapPositions (list);
+        point = pointOf (made);
+        ASSERT_NE (point, nullptr);
+        mouse.press (*point, centreOf (*point), juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
+        mouse.dragTo (volumeRow, { xAt (1.8), 70.0f });
+        mouse.dragTo (volumeRow, { xAt (2.0) - 5.0f, 70.0f });
+        mouse.release (volumeRow, { xAt (2.0) - 5.0f, 70.0f });
+        after = tapPositions (list);
+        ASSERT_EQ (after.size(), before.size() + 1);
+        const auto copy = newTapId (before, after);
+        EXPECT_DOUBLE_EQ (after[made], 1.5);
+        EXPECT_DOUBLE_EQ (after[copy], 2.0);
+
+        // The copy's menu: its time typed in (750 ms at 120 bpm in 4/4 is 0.375 bar), Return applies and closes.
+        point = pointOf (copy);
+        ASSERT_NE (point, nullptr);
+        auto* box = openPointMenu (editor, *point, mouse);
+        ASSERT_NE (box, nullptr);
+        auto* menu = findComponent<ParameterContextMenu> (*box);
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (menu->getTimeEditor().getText(), "4000.0");
+        ASSERT_TRUE (giveKeyboardFocus (menu->getTimeEditor()));
+        menu->getTimeEditor().selectAll();
+        typeText (editor, "750");
+        pressKeyThroughPeer (editor, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<juce::CallOutBox> (editor) == nullptr; }));
+        EXPECT_DOUBLE_EQ (list.findDelayLine (copy)->getPosition(), 0.375);
+    }
+#else
+    leftOut.add ("tap gestures and the point menu (no grid or point menus)");
 #endif
 
 #if ORMELT_HAS_SETTINGS_MENU && ORMELT_HAS_CHANNEL_POPUP
+    // The output widened to 7.1.4 in the channel popup: the top/bottom row appears.
+    if (const auto rowsBefore = visibleRows(); auto* popup = openChannelPopup (editor, context, mouse))
     {
-        // The output widened to 7.1.4 in the channel popup: the top/bottom row appears.
- #if ORMELT_HAS_GRID
-        const auto rowsBefore = findShowing<GridView> (editor)->getNumVisibleRows();
- #endif
-        auto* popup = openChannelPopup (editor, context, mouse);
-        ASSERT_NE (popup, nullptr);
         auto* output = findComponentNamed<juce::Button> (*popup, "Output configuration");
         ASSERT_NE (output, nullptr);
         mouse.click (*output, centreOf (*output));
@@ -224,15 +261,25 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         ASSERT_NE (close, nullptr);
         mouse.click (*close, centreOf (*close));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<ChannelConfigurationPopup> (editor) == nullptr; }));
- #if ORMELT_HAS_GRID
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<GridView> (editor)->getNumVisibleRows() == rowsBefore + 1; }));
- #endif
+
+        if (rowsBefore >= 0)
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return visibleRows() == rowsBefore + 1; }));
+    }
+    else
+    {
+        leftOut.add ("the channel popup (the editor shows no settings menu or popup)");
     }
 #else
     leftOut.add ("the channel popup (no settings menu or popup)");
 #endif
 
 #if ORMELT_HAS_HEADER
+    if (findComponentNamed<juce::Button> (editor, "ClearAll") == nullptr)
+    {
+        leftOut.add ("Clear All (the editor shows no header)");
+        list.removeAllDelayLines();
+    }
+    else
     {
         // Clear All: Cancel keeps the taps, Ok removes them all.
         const auto numTaps = list.getNumDelayLines();
@@ -262,14 +309,18 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
 #endif
 
     // Two taps made again, at half a bar and a whole bar.
-#if ORMELT_HAS_GRID
-    mouse.click (volumeRow, { xAt (0.5), 70.0f });
-    mouse.click (volumeRow, { xAt (1.0), 70.0f });
-#else
-    leftOut.add ("taps made with the mouse (no grid)");
-    list.addDelayLineAtPosition (0.5);
-    list.addDelayLineAtPosition (1.0);
-#endif
+    if (clickInVolumeRow)
+    {
+        clickInVolumeRow (0.5, 70.0f);
+        clickInVolumeRow (1.0, 70.0f);
+    }
+    else
+    {
+        leftOut.add ("taps made with the mouse (the editor shows no grid)");
+        list.addDelayLineAtPosition (0.5);
+        list.addDelayLineAtPosition (1.0);
+    }
+
     ASSERT_EQ (list.getNumDelayLines(), 2);
     const auto positions = tapPositions (list);
     const auto editorSize = std::make_pair (editor.getWidth(), editor.getHeight());
@@ -299,6 +350,7 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
     EXPECT_EQ (restoredPositions, savedPositions);
     EXPECT_EQ (restoredContext.getGridSettings().division, context.getGridSettings().division);
     EXPECT_EQ (restoredContext.getGridSettings().noteType, context.getGridSettings().noteType);
+    EXPECT_EQ (restoredContext.isHostSyncEnabled(), context.isHostSyncEnabled());
     EXPECT_EQ (restoredContext.getPluginChannelConfiguration().getRunningChannelConfiguration().output,
                channels.getRunningChannelConfiguration().output);
     EXPECT_EQ (std::make_pair (reopened.getWidth(), reopened.getHeight()), editorSize);

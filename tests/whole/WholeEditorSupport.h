@@ -29,8 +29,9 @@
  #include <gui/components/MenuView.h>
  #define ORMELT_HAS_SETTINGS_MENU 1
 #endif
-#if __has_include(<gui/components/ChannelConfigurationPopup.h>)
+#if __has_include(<gui/components/ChannelConfigurationPopup.h>) && __has_include(<gui/components/PopupMenu.h>)
  #include <gui/components/ChannelConfigurationPopup.h>
+ #include <gui/components/PopupMenu.h>
  #define ORMELT_HAS_CHANNEL_POPUP 1
 #endif
 
@@ -101,13 +102,17 @@ private:
 /** Opens the settings menu with a click on the header's Settings button (or through its value without the header). */
 inline MenuView* openSettingsMenu (juce::Component& editor, PluginContext& context, testing_support::PeerMouse& mouse)
 {
+    juce::Component* settingsButton = nullptr;
  #if ORMELT_HAS_HEADER
     if (auto* header = findShowing<MainHeaderView> (editor))
-        mouse.click (header->getSettingsButton(), centreOf (header->getSettingsButton()));
- #else
-    juce::ignoreUnused (mouse);
-    context.getViewSettings().settingsMenuOpen = true;
+        settingsButton = &header->getSettingsButton();
  #endif
+
+    if (settingsButton != nullptr)
+        mouse.click (*settingsButton, centreOf (*settingsButton));
+    else
+        context.getViewSettings().settingsMenuOpen = true;
+
     MenuView* menu = nullptr;
     testing_support::pumpMessagesUntil ([&] { return (menu = findShowing<MenuView> (editor)) != nullptr; });
     return menu;

@@ -13,7 +13,7 @@ constexpr int sessionBlockSize = 512;
 } // namespace
 
 EditorSession::EditorSession (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
-    : processor (std::make_unique<MainPluginProcessor>()), eventTime (juce::Time::currentTimeMillis())
+    : playHead (120.0, { 4, 4 }, sessionSampleRate), processor (std::make_unique<MainPluginProcessor>()), eventTime (juce::Time::currentTimeMillis())
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (input);
@@ -24,11 +24,21 @@ EditorSession::EditorSession (const juce::AudioChannelSet& input, const juce::Au
                               + output.getDescription().toStdString());
 
     processor->setRateAndBufferSizeDetails (sessionSampleRate, sessionBlockSize);
+    processor->setPlayHead (&playHead);
     processor->prepareToPlay (sessionSampleRate, sessionBlockSize);
+
+    // One block of silence lets the processor read the host's tempo, as a playing host's would.
+    juce::AudioBuffer<float> silence (juce::jmax (input.size(), output.size()), sessionBlockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock (silence, midi);
 
     // The default state arrives through a posted message.
     if (! pumpUntil ([this] { return processor->getDelayLineList().getNumDelayLines() > 0; }))
         throw CommandFailure ("the plug-in's default state did not arrive");
+
+    if (! pumpUntil ([this] { return juce::approximatelyEqual (getContext().getHostBpm(), 120.0); }))
+        throw CommandFailure ("the plug-in did not take the host's tempo");
 
     settle();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FixedTempoPlayHead.h"
+
 #include <plugin/MainPluginProcessor.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +20,10 @@ namespace ormelt_host
 class EditorSession
 {
 public:
-    /** A prepared processor with its default state loaded. Throws CommandFailure when the layout is refused. */
+    /**
+        A prepared processor with its default state loaded, whose host plays at 120 bpm in 4/4.
+        Throws CommandFailure when the layout is refused.
+    */
     EditorSession (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
     ~EditorSession();
 
@@ -44,6 +49,7 @@ public:
     void settle();
 
 private:
+    FixedTempoPlayHead playHead;
     std::unique_ptr<MainPluginProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::int64 eventTime = 0;
