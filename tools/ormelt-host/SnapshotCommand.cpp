@@ -153,10 +153,9 @@ bool snapshotState (const EditorState& state, const juce::File& file)
 
 int runNamedStates (const Options& options)
 {
-    requireDisplay();
-
     if (options.has ("all"))
     {
+        requireDisplay();
         const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (options.require ("output-dir"));
 
         if (! folder.createDirectory())
@@ -177,6 +176,8 @@ int runNamedStates (const Options& options)
 
     if (state == nullptr)
         throw UsageError ("unknown state '" + name.toStdString() + "' (see 'ormelt-host snapshot --list')");
+
+    requireDisplay();
 
     snapshotState (*state, outputFile (options.require ("output")));
     return 0;
