@@ -1,6 +1,7 @@
 #include "GridRig.h"
 
 #include <dsp/DelayLineList.h>
+#include <gui/lookandfeel/Palette.h>
 
 #include <atomic>
 #include <thread>
@@ -198,4 +199,39 @@ TEST (ProcessorGrid, AClickAtHalfABarSoundsHalfABarLater)
             elsewhere += std::abs (output[i]);
 
     EXPECT_LT (elsewhere, 1.0e-4);
+}
+
+TEST (ProcessorGrid, TheDefaultGridAsAUserSeesIt)
+{
+    PluginUnderTest plugin (CS::stereo(), CS::create7point1point4());
+    ProcessorGrid view (plugin.getContext());
+    view.viewport.setSize (1260, 1200);
+
+    const auto image = snapshot (*view.grid);
+    saveForReview (image, "grid-default-7.1.4");
+    ASSERT_EQ (image.getHeight(), 1200);
+
+    // Every default tap's dot, in its row's plain colour (silence), at its place on the axis.
+    for (auto& row : view.grid->getRows())
+    {
+        for (auto* child : row->getChildren())
+        {
+            auto* point = dynamic_cast<DelayLinePoint*> (child);
+
+            if (point == nullptr)
+                continue;
+
+            SCOPED_TRACE (testing::Message() << "tap at " << point->getPosition() << " in the row at y " << row->getY());
+            const auto centre = view.grid->getLocalPoint (point, point->getLocalBounds().getCentre());
+            EXPECT_NEAR (centre.x, 60.0 + point->getPosition() * 300.0, 1.0);
+
+            // A dot on the row's edge shows its inner half only; the pitch row is off by default.
+            const auto inside = centre.translated (0, point->getValue() > 0.5f ? 3 : -3);
+            const auto expected = point->isEnabled() ? point->getColour() : Palette::iconGrey;
+            EXPECT_TRUE (coloursMatch (pixelAt (image, inside.x, inside.y), expected, 1)) << pixelAt (image, inside.x, inside.y).toDisplayString (true);
+        }
+    }
+
+    // The gaps between the rows show what lies behind the grid.
+    EXPECT_EQ (pixelAt (image, 500, 145).getAlpha(), 0);
 }
