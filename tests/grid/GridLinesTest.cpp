@@ -95,7 +95,10 @@ TEST (GridLines, PixelsOfTheLinesAndValueBands)
     auto& row = rig.single (PT::Volume);
     auto& pitch = rig.single (PT::Pitch);
 
+    rig.addTap (0.3, PT::Volume, 0.8f);
+    rig.addTap (1.6, PT::Pitch, 0.3f);
     const auto image = snapshot (row);
+    saveForReview (snapshot (*rig.grid), "grid-division-8");
     const auto line = Palette::gridLine;
     const auto y = 40; // between the top label and the middle value line
 

@@ -88,6 +88,7 @@ TEST (PointLook, CaretsBeyondTheRowAndGreyWhileDisabled)
     tap.point->update (0.5, 1.2f);
     EXPECT_EQ (tap.point->getValue(), 1.0f);
     auto image = tap.image();
+    saveForReview (paintAtScale (*tap.point, 4.0f), "point-caret-up");
     EXPECT_GT (countOf (image, lower, colour), 10);
     EXPECT_EQ (countOf (image, upper, colour), 0);
     EXPECT_TRUE (coloursMatch (pixelAt (image, 12, 21), colour, 1)) << "on the caret's left arm";
