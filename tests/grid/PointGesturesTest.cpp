@@ -1,5 +1,6 @@
 #include "GridRig.h"
 
+#include <gui/components/RootView.h>
 #include <support/CapturedLog.h>
 
 using namespace grid_testing;
@@ -236,9 +237,17 @@ TEST (PointGestures, TheMenuOpensOnlyWithAFactoryAMenuAndARootView)
     // Inside an editor the root is found and nothing is logged.
     PluginUnderTest plugin;
     auto& editor = plugin.openEditor();
-    editor.addAndMakeVisible (rig.viewport);
+    auto* root = findComponent<RootView> (editor);
+    ASSERT_NE (root, nullptr);
+    root->addAndMakeVisible (rig.viewport);
     EXPECT_TRUE (rightClickLogs().empty());
     EXPECT_EQ (made, 2);
+    root->removeChildComponent (&rig.viewport);
+
+    // An editor without its root view is not enough.
+    editor.addAndMakeVisible (rig.viewport);
+    expectOneError (rightClickLogs(), "Failed to find the root component.");
+    EXPECT_EQ (made, 3);
     editor.removeChildComponent (&rig.viewport);
 
     // Still usable afterwards, and nothing was deleted or created by the right clicks.

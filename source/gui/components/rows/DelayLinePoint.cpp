@@ -1,8 +1,8 @@
 #include "DelayLinePoint.h"
-#include "RootViewLookup.h"
 
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeterScale.h>
+#include <gui/components/RootView.h>
 #include <gui/lookandfeel/Palette.h>
 #include <juce/logging/Log.h>
 
@@ -98,7 +98,7 @@ void DelayLinePointBase::showContextMenu()
         return;
     }
 
-    auto* root = findRootView (*this);
+    auto* root = findParentComponentOfClass<RootView>();
 
     if (root == nullptr)
     {
