@@ -20,26 +20,6 @@ GridView& gridOf (juce::Component& editor)
 
     return *grid;
 }
-
-SingleParameterRow& rowOf (GridView& grid, PT type)
-{
-    for (auto& row : grid.getRows())
-        if (auto* s = dynamic_cast<SingleParameterRow*> (row.get()); s != nullptr && s->getType() == type)
-            return *s;
-
-    throw std::invalid_argument ("no row of that kind");
-}
-
-std::vector<double> positionsIn (const SingleParameterRow& row)
-{
-    std::vector<double> positions;
-
-    for (auto& p : row.getPoints())
-        positions.push_back (p->getPosition());
-
-    std::sort (positions.begin(), positions.end());
-    return positions;
-}
 } // namespace
 
 TEST (EditorGrid, TheEditorShowsTheGridInItsViewport)
@@ -53,14 +33,14 @@ TEST (EditorGrid, TheEditorShowsTheGridInItsViewport)
     EXPECT_EQ (main.getGridViewport().getViewedComponent(), &grid);
     EXPECT_EQ (grid.getNumVisibleRows(), 4);
     EXPECT_EQ (grid.getBounds(), juce::Rectangle<int> (0, 0, 1260, 600));
-    EXPECT_EQ (positionsIn (rowOf (grid, PT::Volume)), (std::vector<double> { 0.25, 0.5, 0.75, 1.0 }));
+    EXPECT_EQ (positionsIn (rowOfKind (grid, PT::Volume)), (std::vector<double> { 0.25, 0.5, 0.75, 1.0 }));
 
     // The main view asks for the grid's three rows under the header and the ruler.
     EXPECT_EQ (main.getRequestedHeight(), 450 + MainView::headerHeight + MainView::beatsHeaderHeight);
     EXPECT_EQ (main.getMaximumHeight(), 600 + MainView::headerHeight + MainView::beatsHeaderHeight);
 
     // Every default dot shows in the editor where its tap is, in the row's plain colour.
-    auto& volume = rowOf (grid, PT::Volume);
+    auto& volume = rowOfKind (grid, PT::Volume);
     const auto image = snapshot (editor);
     saveForReview (image, "editor-with-grid");
 
@@ -79,7 +59,7 @@ TEST (EditorGrid, ClicksDeletesAndTheWheelThroughTheEditorWindow)
     PluginUnderTest plugin;
     auto& editor = plugin.openEditorOnDesktop();
     auto& grid = gridOf (editor);
-    auto& volume = rowOf (grid, PT::Volume);
+    auto& volume = rowOfKind (grid, PT::Volume);
     auto& list = plugin.getContext().getDelayLineList();
     PeerMouse mouse (editor);
 
@@ -87,7 +67,7 @@ TEST (EditorGrid, ClicksDeletesAndTheWheelThroughTheEditorWindow)
     mouse.click (volume, { 60.0f + 1.5f * 300.0f + 2.0f, 100.0f });
     ASSERT_EQ (list.getNumDelayLines(), 5);
     EXPECT_EQ (positionsIn (volume), (std::vector<double> { 0.25, 0.5, 0.75, 1.0, 1.5 }));
-    EXPECT_EQ (positionsIn (rowOf (grid, PT::Pitch)), positionsIn (volume));
+    EXPECT_EQ (positionsIn (rowOfKind (grid, PT::Pitch)), positionsIn (volume));
 
     // Ctrl + right click on a dot deletes its tap from every row at once.
     auto* target = volume.getPoints().front().get();
@@ -97,7 +77,7 @@ TEST (EditorGrid, ClicksDeletesAndTheWheelThroughTheEditorWindow)
     mouse.release (volume, at);
     EXPECT_EQ (list.getNumDelayLines(), 4);
     EXPECT_EQ (list.findDelayLine (id), nullptr);
-    EXPECT_EQ (rowOf (grid, PT::Pan).findPoint (id), nullptr);
+    EXPECT_EQ (rowOfKind (grid, PT::Pan).findPoint (id), nullptr);
 
     // Ctrl + wheel up over the grid zooms in, and the grid and the ruler grow with it.
     {
@@ -123,6 +103,6 @@ TEST (EditorGrid, AHostLayoutChangeWhileTheEditorIsOpen)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return grid.getNumVisibleRows() == 8; }));
     EXPECT_EQ (grid.getHeight(), 1200);
     EXPECT_EQ (main.getMaximumHeight(), 1200 + MainView::headerHeight + MainView::beatsHeaderHeight);
-    EXPECT_EQ (positionsIn (rowOf (grid, PT::TopBottom)), (std::vector<double> { 0.25, 0.5, 0.75, 1.0 }));
-    EXPECT_TRUE (rowOf (grid, PT::Center).isVisible());
+    EXPECT_EQ (positionsIn (rowOfKind (grid, PT::TopBottom)), (std::vector<double> { 0.25, 0.5, 0.75, 1.0 }));
+    EXPECT_TRUE (rowOfKind (grid, PT::Center).isVisible());
 }

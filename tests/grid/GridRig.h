@@ -9,12 +9,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace grid_testing
 {
 using PT = flat::ParameterType;
 using CS = juce::AudioChannelSet;
+
+/** The single row of a kind in a grid. */
+inline SingleParameterRow& rowOfKind (const GridView& grid, PT type)
+{
+    for (auto& row : grid.getRows())
+        if (auto* s = dynamic_cast<SingleParameterRow*> (row.get()); s != nullptr && s->getType() == type)
+            return *s;
+
+    throw std::invalid_argument ("no row of that kind");
+}
+
+/** The positions of a row's points, in increasing order. */
+inline std::vector<double> positionsIn (const SingleParameterRow& row)
+{
+    std::vector<double> positions;
+
+    for (auto& p : row.getPoints())
+        positions.push_back (p->getPosition());
+
+    std::sort (positions.begin(), positions.end());
+    return positions;
+}
 
 /**
     A grid on the headless test context, in a viewport that shows all of it (1260 × 600 at the
@@ -35,14 +59,7 @@ struct GridRig
         grid.reset();
     }
 
-    SingleParameterRow& single (PT type) const
-    {
-        for (auto& row : grid->getRows())
-            if (auto* s = dynamic_cast<SingleParameterRow*> (row.get()); s != nullptr && s->getType() == type)
-                return *s;
-
-        throw std::invalid_argument ("no row of that kind");
-    }
+    SingleParameterRow& single (PT type) const { return rowOfKind (*grid, type); }
 
     DualParameterRow& dual() const
     {

@@ -43,17 +43,6 @@ struct ThreadWatch : juce::ComponentListener
     std::atomic<int> changes { 0 }, offThread { 0 };
 };
 
-std::vector<double> positionsIn (const SingleParameterRow& row)
-{
-    std::vector<double> positions;
-
-    for (auto& p : row.getPoints())
-        positions.push_back (p->getPosition());
-
-    std::sort (positions.begin(), positions.end());
-    return positions;
-}
-
 /** A grid on a processor's context, as the editor builds it. */
 struct ProcessorGrid
 {
@@ -63,14 +52,7 @@ struct ProcessorGrid
         grid = std::make_unique<GridView> (context, viewport);
     }
 
-    SingleParameterRow& single (PT type) const
-    {
-        for (auto& row : grid->getRows())
-            if (auto* s = dynamic_cast<SingleParameterRow*> (row.get()); s != nullptr && s->getType() == type)
-                return *s;
-
-        throw std::invalid_argument ("no row of that kind");
-    }
+    SingleParameterRow& single (PT type) const { return rowOfKind (*grid, type); }
 
     CustomViewport viewport;
     std::unique_ptr<GridView> grid;
