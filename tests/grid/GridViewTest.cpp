@@ -1,5 +1,6 @@
 #include "GridRig.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace grid_testing;
@@ -233,6 +234,19 @@ TEST (GridView, HostThreadNotificationsWaitForTheMessageThread)
     EXPECT_TRUE (volume.isEnabled());
     deliverPostedMessages();
     EXPECT_FALSE (volume.isEnabled());
+
+    // A host thread that holds the message manager's lock may touch the grid at once: the rows
+    // follow the configuration it hands over, not the running one read later.
+    std::atomic<bool> done { false };
+    std::thread locked ([&] {
+        const juce::MessageManagerLock lock;
+        rig.grid->onRunningChannelConfigurationUpdated ({ CS::stereo(), CS::stereo() });
+        done = true;
+    });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return done.load(); }));
+    locked.join();
+    deliverPostedMessages();
+    EXPECT_EQ (rig.grid->getNumVisibleRows(), 4);
 
     // A view gone before the message thread runs is left alone.
     std::thread ([&] { rig.grid->onRunningChannelConfigurationUpdated (surround); }).join();
