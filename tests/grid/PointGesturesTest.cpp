@@ -1,6 +1,7 @@
 #include "GridRig.h"
 
 #include <gui/components/RootView.h>
+#include <gui/lookandfeel/Palette.h>
 #include <support/CapturedLog.h>
 
 using namespace grid_testing;
@@ -254,4 +255,39 @@ TEST (PointGestures, TheMenuOpensOnlyWithAFactoryAMenuAndARootView)
     EXPECT_EQ (rig.list().getNumDelayLines(), 1);
     EXPECT_EQ (point.getTooltip(), "Left-Click-Drag: moves delay point | Left-Click: creates a new delay point | Alt-Left-Click-Drag duplicates delay point | Ctrl-Click-Drag enters precision mode | Right-Click: opens the delay point menu | Double-Click: resets delay point | Ctrl-Right-Click: deletes delay point.");
     EXPECT_EQ (rig.dual().findEntry (id)->connector->getTooltip(), point.getTooltip());
+}
+
+TEST (PointGestures, AFailedDuplicateMovesNothingAndAnUnknownRemovalChangesNothing)
+{
+    GridRig rig;
+    const auto id = rig.addTap (0.5);
+
+    // A handle whose tap is not in the list: the Alt-press duplicates nothing, so the Alt-drag
+    // after it moves nothing; a plain drag still reaches the row's callback.
+    DelayLinePoint lone (id + 1000, Palette::accentBlue, rig.list(), false);
+    lone.setBounds (100, 50, 32, 32);
+    auto drags = 0, duplicateDrags = 0;
+    lone.setOnDrag ([&] (int, juce::Rectangle<int>, const juce::MouseEvent&, bool) { ++drags; });
+    lone.setOnDuplicateDrag ([&] (int, const juce::MouseEvent&) { ++duplicateDrags; });
+
+    HeadlessMouse mouse (lone);
+    mouse.press (centreOf (lone), altLeft);
+    mouse.drag (centreOf (lone) + juce::Point<float> (40.0f, 0.0f));
+    mouse.release (centreOf (lone) + juce::Point<float> (40.0f, 0.0f));
+    EXPECT_EQ (rig.list().getNumDelayLines(), 1);
+    EXPECT_EQ (duplicateDrags, 0);
+    EXPECT_EQ (drags, 0);
+
+    mouse.press (centreOf (lone), left);
+    mouse.drag (centreOf (lone) + juce::Point<float> (40.0f, 0.0f));
+    EXPECT_EQ (drags, 1);
+
+    // A removal for a tap without a point only lays the row out again.
+    auto& volume = rig.single (PT::Volume);
+    const auto bounds = volume.findPoint (id)->getBounds();
+    volume.onDelayLineUpdated (id + 1000, nullptr);
+    rig.dual().onDelayLineUpdated (id + 1000, nullptr);
+    EXPECT_EQ (volume.getPoints().size(), 1u);
+    EXPECT_EQ (rig.dual().getEntries().size(), 1u);
+    EXPECT_EQ (volume.findPoint (id)->getBounds(), bounds);
 }
