@@ -174,10 +174,10 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
     context.setHostSyncEnabled (false);
 #endif
 
-#if ORMELT_HAS_GRID && ORMELT_HAS_POINT_MENU
+#if ORMELT_HAS_GRID
     if (auto* grid = findShowing<GridView> (editor); grid == nullptr)
     {
-        leftOut.add ("tap gestures and the point menu (the editor shows no grid)");
+        leftOut.add ("tap gestures (the editor shows no grid)");
     }
     else
     {
@@ -207,7 +207,7 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         EXPECT_DOUBLE_EQ (list.findDelayLine (made)->getPosition(), 1.5);
         EXPECT_NEAR (list.findDelayLine (made)->getNormalisedValue (PT::Volume), 0.5f, 0.01f);
 
-        // Alt-drag: a copy follows the mouse to 2 bars; the original stays.
+        // Alt-drag: the tap follows the mouse to 2 bars; the copy made at the press stays where it was.
         before = tapPositions (list);
         point = pointOf (made);
         ASSERT_NE (point, nullptr);
@@ -218,11 +218,12 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         after = tapPositions (list);
         ASSERT_EQ (after.size(), before.size() + 1);
         const auto copy = newTapId (before, after);
-        EXPECT_DOUBLE_EQ (after[made], 1.5);
-        EXPECT_DOUBLE_EQ (after[copy], 2.0);
+        EXPECT_DOUBLE_EQ (after[made], 2.0);
+        EXPECT_DOUBLE_EQ (after[copy], 1.5);
 
-        // The copy's menu: its time typed in (750 ms at 120 bpm in 4/4 is 0.375 bar), Return applies and closes.
-        point = pointOf (copy);
+ #if ORMELT_HAS_POINT_MENU
+        // The dragged tap's menu: its time typed in (750 ms at 120 bpm in 4/4 is 0.375 bar), Return applies and closes.
+        point = pointOf (made);
         ASSERT_NE (point, nullptr);
         auto* box = openPointMenu (editor, *point, mouse);
         ASSERT_NE (box, nullptr);
@@ -234,10 +235,13 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         typeText (editor, "750");
         pressKeyThroughPeer (editor, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<juce::CallOutBox> (editor) == nullptr; }));
-        EXPECT_DOUBLE_EQ (list.findDelayLine (copy)->getPosition(), 0.375);
+        EXPECT_DOUBLE_EQ (list.findDelayLine (made)->getPosition(), 0.375);
+ #else
+        leftOut.add ("the point menu (no point menus)");
+ #endif
     }
 #else
-    leftOut.add ("tap gestures and the point menu (no grid or point menus)");
+    leftOut.add ("tap gestures and the point menu (no grid)");
 #endif
 
 #if ORMELT_HAS_SETTINGS_MENU && ORMELT_HAS_CHANNEL_POPUP

@@ -13,11 +13,11 @@
  #define ORMELT_HAS_MAIN_VIEW 1
 #endif
 #if __has_include(<gui/components/rows/GridView.h>)
+ #include <gui/components/rows/DelayLinePoint.h>
  #include <gui/components/rows/GridView.h>
  #define ORMELT_HAS_GRID 1
 #endif
 #if __has_include(<gui/components/rows/DelayLinePoint.h>) && __has_include(<gui/components/rows/SingleParameterContextMenu.h>)
- #include <gui/components/rows/DelayLinePoint.h>
  #include <gui/components/rows/SingleParameterContextMenu.h>
  #define ORMELT_HAS_POINT_MENU 1
 #endif
@@ -119,7 +119,7 @@ inline MenuView* openSettingsMenu (juce::Component& editor, PluginContext& conte
 }
 #endif
 
-#if ORMELT_HAS_POINT_MENU
+#if ORMELT_HAS_GRID
 /** The delay points of the rows that show, top row first, left to right. */
 inline std::vector<DelayLinePoint*> showingPoints (juce::Component& editor)
 {
@@ -132,6 +132,9 @@ inline std::vector<DelayLinePoint*> showingPoints (juce::Component& editor)
     return points;
 }
 
+#endif
+
+#if ORMELT_HAS_POINT_MENU
 /** Right-clicks a point and waits for its menu's call-out box. */
 inline juce::CallOutBox* openPointMenu (juce::Component& editor, DelayLinePoint& point, testing_support::PeerMouse& mouse)
 {
