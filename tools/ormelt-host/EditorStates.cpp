@@ -268,9 +268,9 @@ std::optional<juce::String> setUpZoomedAndScrolled (EditorSession& session, bool
     for (int i = 0; i < 3; ++i)
         session.click (view->getZoomInButton(), view->getZoomInButton().getLocalBounds().getCentre().toFloat());
 
-    // A bar and a half to the right and one row down.
+    // Half a bar to the right, where the last default taps still show, and one row down.
     const auto barWidth = session.getContext().getTimelineSettings().zoom * 300.0;
-    view->getGridViewport().setViewPosition (juce::roundToInt (1.5 * barWidth), 150);
+    view->getGridViewport().setViewPosition (juce::roundToInt (0.5 * barWidth), 150);
     session.settle();
     return {};
 #else
@@ -289,7 +289,7 @@ const std::vector<EditorState>& getEditorStates()
         { "settings-menu", "the settings menu open", &CS::stereo, settingsMissing, &setUpSettingsMenu },
         { "point-menu", "the menu of the volume row's point at half a bar open", &CS::stereo, pointMenuMissing, &setUpPointMenu },
         { "channel-popup", "the channel configuration popup open", &CS::stereo, channelPopupMissing, &setUpChannelPopup },
-        { "zoomed-scrolled", "stereo to 7.1.4, three zoom steps in, scrolled right and down", &CS::create7point1point4, mainViewMissing, &setUpZoomedAndScrolled },
+        { "zoomed-scrolled", "stereo to 7.1.4, three zoom steps in, scrolled half a bar right and a row down", &CS::create7point1point4, mainViewMissing, &setUpZoomedAndScrolled },
     };
     return states;
 }
