@@ -21,6 +21,9 @@
     press outside the panel, in this window or any other of the process, calls onClickOutside.
     It hears the presses twice over: as a component (its transparent area) and as a global mouse
     listener of the desktop (everything else).
+
+    The panels keep their size: a window shorter than the settings panel's bottom (about 390 px)
+    cuts off its last rows, one shorter than about 430 px the division menu's last note types.
 */
 class MenuView : public PopupMenuBase
     , public PluginContext::Subscriber
