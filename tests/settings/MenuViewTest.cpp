@@ -67,6 +67,11 @@ TEST_F (MenuViewTest, TempoFieldAppliesWhatIsTypedAndShowsWhatTheContextReports)
     enterTempo ("-20");
     EXPECT_EQ (context.getManualBpm(), 0.0);
     EXPECT_EQ (tempo().getText(), "0.0");
+
+    // The stored tempo typed again brings no report: the field keeps the text as typed.
+    enterTempo ("0");
+    EXPECT_EQ (context.getManualBpm(), 0.0);
+    EXPECT_EQ (tempo().getText(), "0");
 }
 
 TEST_F (MenuViewTest, HostSyncShowsTheHostTempoReadOnlyAndSwitchingItOffShowsTheManualTempo)

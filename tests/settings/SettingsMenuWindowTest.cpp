@@ -153,3 +153,26 @@ TEST_F (SettingsMenuWindowTest, WithoutAnEditorAroundItChannelConfigOnlyClosesTh
     EXPECT_FALSE ((bool) context.getViewSettings().settingsMenuOpen.getValue());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+TEST_F (SettingsMenuWindowTest, PressesInAnotherWindowCloseTheMenuUnlessTheyLieOverItsPanel)
+{
+    MainViewStandIn main (context);
+    DesktopWindow window (main, { 40, 40 });
+    openMenu (main);
+    const auto panel = main.menu.getScreenBounds().getPosition() + main.menu.getPanelArea().getPosition();
+
+    // Another instance's editor, say, whose top-left corner lies over the settings panel.
+    juce::Component other;
+    other.setSize (300, 100);
+    DesktopWindow otherWindow (other, panel + juce::Point<int> (20, 20));
+    ASSERT_EQ (other.getScreenPosition(), panel + juce::Point<int> (20, 20));
+    PeerMouse mouse (other);
+
+    mouse.click (other, { 10.0f, 10.0f });
+    deliverPostedMessages();
+    EXPECT_TRUE (menuOpen());
+
+    mouse.click (other, { 290.0f, 90.0f });
+    ASSERT_TRUE (pumpMessagesUntil ([&main] { return ! main.menu.isVisible(); }));
+    EXPECT_FALSE (menuOpen());
+}
