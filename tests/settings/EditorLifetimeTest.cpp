@@ -13,20 +13,17 @@ using namespace testing_support;
 // touch the processor's channel configuration afterwards.
 TEST (SettingsInEditor, ClosingTheEditorWithThePopupAndAListOpenLeavesNothingBehind)
 {
-    DefaultLookAndFeelScope lookAndFeel;
     juce::Component::SafePointer<juce::Component> popupWindow, listWindow;
 
     {
         PluginUnderTest plugin;
         auto& editor = plugin.openEditorOnDesktop();
-        auto menu = std::make_unique<MenuView> (plugin.getContext());
-        menu->setBounds (editor.getLocalBounds());
-        editor.addAndMakeVisible (*menu);
+        auto& menu = *findComponent<MenuView> (editor);
         plugin.getContext().getViewSettings().settingsMenuOpen = true;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return menu->isShowing(); }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return menu.isShowing(); }));
 
         PeerMouse mouse (editor);
-        auto& channelButton = *findComponentNamed<TextButton> (*menu, "Channel config");
+        auto& channelButton = *findComponentNamed<TextButton> (menu, "Channel config");
         mouse.click (channelButton, channelButton.getLocalBounds().getCentre().toFloat());
         auto* dialog = findComponent<CustomDialogWindow> (editor);
         ASSERT_NE (dialog, nullptr);
@@ -41,7 +38,6 @@ TEST (SettingsInEditor, ClosingTheEditorWithThePopupAndAListOpenLeavesNothingBeh
         plugin.closeEditor();
         EXPECT_EQ (popupWindow, nullptr);
         EXPECT_EQ (listWindow, nullptr);
-        menu.reset();
     }
 
     deliverPostedMessages();

@@ -9,30 +9,27 @@ using namespace testing_support;
 
 namespace
 {
-/** The pixel with the highest alpha in an area (its first, scanning by rows). */
-juce::Point<int> mostOpaquePixel (const juce::Image& image, juce::Rectangle<int> area)
+/** The pixel of an area that scores highest (the first of them, scanning by rows). */
+juce::Point<int> bestPixel (const juce::Image& image, juce::Rectangle<int> area, const std::function<float (juce::Colour)>& score)
 {
     juce::Point<int> best = area.getTopLeft();
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > image.getPixelAt (best.x, best.y).getAlpha())
+            if (score (image.getPixelAt (x, y)) > score (image.getPixelAt (best.x, best.y)))
                 best = { x, y };
 
     return best;
 }
 
-/** The brightest pixel of an area. */
+juce::Point<int> mostOpaquePixel (const juce::Image& image, juce::Rectangle<int> area)
+{
+    return bestPixel (image, area, [] (juce::Colour c) { return c.getFloatAlpha(); });
+}
+
 juce::Point<int> brightestPixel (const juce::Image& image, juce::Rectangle<int> area)
 {
-    juce::Point<int> best = area.getTopLeft();
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getPerceivedBrightness() > image.getPixelAt (best.x, best.y).getPerceivedBrightness())
-                best = { x, y };
-
-    return best;
+    return bestPixel (image, area, [] (juce::Colour c) { return c.getPerceivedBrightness(); });
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "PopupMenu.h"
 
 #include <gui/lookandfeel/Fonts.h>
+#include <juce/gui/MessageThreadHandover.h>
 #include <juce/logging/Log.h>
 
 #include <BinaryData.h>
@@ -49,24 +50,20 @@ ChannelConfigurationPopup::ChannelConfigurationPopup (PluginChannelConfiguration
 
 ChannelConfigurationPopup::~ChannelConfigurationPopup() = default;
 
-void ChannelConfigurationPopup::onPreferredChannelConfigurationUpdated (const kdsp::ChannelConfiguration& configuration)
+void ChannelConfigurationPopup::onPreferredChannelConfigurationUpdated (const kdsp::ChannelConfiguration&)
 {
     // The host may change its layout on its own thread: touch the buttons on the message thread
     // only, with the configuration as it is by then.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::MessageManager::callAsync ([safeThis = SafePointer<ChannelConfigurationPopup> (this)] {
-            if (safeThis != nullptr)
-                if (auto* channels = safeThis->getPluginChannelConfiguration())
-                    safeThis->onPreferredChannelConfigurationUpdated (channels->getPreferredChannelConfiguration());
-        });
-        return;
-    }
+    kdsp::runOnMessageThread (*this, [] (ChannelConfigurationPopup& popup) { popup.showPreferredConfiguration(); });
+}
 
+void ChannelConfigurationPopup::showPreferredConfiguration()
+{
     if (auto* channels = getPluginChannelConfiguration())
     {
-        inputButton.setButtonText (channels->getChannelSetName (configuration.input, true));
-        outputButton.setButtonText (channels->getChannelSetName (configuration.output, false));
+        const auto preferred = channels->getPreferredChannelConfiguration();
+        inputButton.setButtonText (channels->getChannelSetName (preferred.input, true));
+        outputButton.setButtonText (channels->getChannelSetName (preferred.output, false));
     }
 }
 

@@ -25,6 +25,7 @@ public:
 
 private:
     void onPreferredChannelConfigurationUpdated (const kdsp::ChannelConfiguration& configuration) override;
+    void showPreferredConfiguration();
     void showList (bool isInput);
 
     juce::Label title { "Title", "Channel configuration" };
