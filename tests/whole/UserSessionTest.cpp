@@ -259,7 +259,10 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
             return item != nullptr;
         }));
         mouse.click (*item, centreOf (*item));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return channels.getRunningChannelConfiguration().output == juce::AudioChannelSet::create7point1point4(); }));
+        EXPECT_EQ (channels.getRunningChannelConfiguration().output, juce::AudioChannelSet::create7point1point4());
+
+        // The list goes once the message loop has run, as it always has before a user's next click.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return findShowing<PopupMenu::TextItem> (editor) == nullptr; }));
 
         auto* close = findButtonWithText (*popup, "Close");
         ASSERT_NE (close, nullptr);
@@ -267,7 +270,9 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<ChannelConfigurationPopup> (editor) == nullptr; }));
 
         if (rowsBefore >= 0)
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return visibleRows() == rowsBefore + 1; }));
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return visibleRows() == rowsBefore + 1; })) << rowsBefore << " rows before, " << visibleRows() << " after";
+        }
     }
     else
     {
