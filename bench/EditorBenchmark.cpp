@@ -75,12 +75,34 @@ void repaintEverything (juce::Component& c)
         repaintEverything (*child);
 }
 
-/** A stereo to 7.1.4 processor, prepared, with its taps replaced by N taps over four bars, and its editor. */
+/** A host's transport, playing at 120 bpm in 4/4. */
+struct PlayingHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+/** JUCE's message thread, made before anything that posts to it or starts a timer. */
+struct MessageThread
+{
+    MessageThread() { ensureMessageThread(); }
+};
+
+/**
+    A stereo to 7.1.4 processor at 120 bpm, prepared, with its taps replaced by N taps over four
+    bars, and its editor.
+*/
 struct EditorRig
 {
     explicit EditorRig (int numTaps)
     {
-        ensureMessageThread();
+        processor.setPlayHead (&host);
         juce::AudioProcessor::BusesLayout buses;
         buses.inputBuses.add (juce::AudioChannelSet::stereo());
         buses.outputBuses.add (juce::AudioChannelSet::create7point1point4());
@@ -89,7 +111,9 @@ struct EditorRig
         processor.prepareToPlay (sampleRate, blockSize);
 
         auto& list = processor.getDelayLineList();
-        pumpUntil ([&] { return list.getNumDelayLines() == 4; });
+
+        if (! pumpUntil ([&] { return list.getNumDelayLines() == 4; }))
+            throw std::runtime_error ("the processor's default state did not arrive");
         list.removeAllDelayLines();
 
         for (int i = 0; i < numTaps; ++i)
@@ -112,6 +136,8 @@ struct EditorRig
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
+    MessageThread messageThread;
+    PlayingHost host;
     MainPluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

@@ -140,7 +140,20 @@ float DelayLinePoint::getValue() const noexcept
 
 void DelayLinePoint::onLevelMessagesProcessed()
 {
-    repaint();
+    if (getMeterLook() != paintedLook)
+        repaint();
+}
+
+DelayLinePoint::MeterLook DelayLinePoint::getMeterLook()
+{
+    if (! isEnabled())
+        return {};
+
+    const auto level = getLevel (0);
+
+    // 1 at full scale, 0.7 at -20 dB, nothing from about -67 dB down (and for silence).
+    return { level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f,
+             showsClipping && getPeak (0) >= clipThreshold };
 }
 
 void DelayLinePoint::onNumChannelsChanged (int)
@@ -151,18 +164,16 @@ void DelayLinePoint::onNumChannelsChanged (int)
 
 void DelayLinePoint::paint (juce::Graphics& g)
 {
-    const auto level = getLevel (0);
-    const auto peak = getPeak (0);
+    const auto look = getMeterLook();
+    paintedLook = look;
     auto c = colour;
 
     if (isEnabled())
     {
-        if (peak >= clipThreshold && showsClipping)
+        if (look.clipping)
             c = juce::Colours::red;
 
-        // 1 at full scale, 0.7 at -20 dB, nothing from about -67 dB down (and for silence).
-        const auto brightness = level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f;
-
+        const auto brightness = look.brightness;
         c = c.brighter (brightness);
         shadow.setColour (c.withAlpha (brightness), 0);
         shadow.setSpread (3, 0);

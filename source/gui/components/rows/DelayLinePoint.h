@@ -105,11 +105,26 @@ public:
     static constexpr double decayDbPerSecond = 250.0;
 
 private:
+    /** What the meter decides of the drawing: the glow's brightness, and the clip colour. */
+    struct MeterLook
+    {
+        float brightness = -1.0f; // none while the row's feature is off
+        bool clipping = false;
+
+        bool operator== (const MeterLook& other) const noexcept { return brightness == other.brightness && clipping == other.clipping; }
+        bool operator!= (const MeterLook& other) const noexcept { return ! operator== (other); }
+    };
+
+    MeterLook getMeterLook();
+
     const juce::Colour colour;
     const bool showsClipping;
     double position = 0.0;
     float value = 0.0f;
     ShadowRenderer shadow;
+    // As last painted: a meter tick that changes nothing of it repaints nothing, so silent taps
+    // cost the message thread nothing at 30 Hz.
+    MeterLook paintedLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLinePoint)
 };
