@@ -1,3 +1,4 @@
+#include <gui/components/header/MainHeaderView.h>
 #include <gui/components/parameters/DualParameterTile.h>
 #include <gui/components/parameters/MainParametersSection.h>
 #include <gui/components/parameters/SingleParameterTile.h>
@@ -337,4 +338,66 @@ TEST (MainParametersSectionHostTest, KnobDragsAndTypedValuesReachTheHostAsGestur
     EXPECT_TRUE (host.others.isEmpty()) << host.others.joinIntoString (", ");
 
     processor.removeListener (&host);
+}
+
+TEST (MainParametersSectionHostTest, EveryControlReachesTheHostAsOneGestureOnItsOwnParameter)
+{
+    DefaultLookAndFeelScope scope;
+    PluginUnderTest plugin;
+    auto& processor = plugin.getProcessor();
+    auto& context = plugin.getContext();
+    MainHeaderView header (context);
+    header.setSize (900, 70);
+    MainParametersSection section (context);
+    section.setSize (167, 600);
+    auto& filter = tileOf<DualParameterTile> (section, "HiLow");
+    auto& dryWet = header.getDryWetSection().getKnob();
+
+    // Up raises, down lowers: the low-pass starts at its top, so its knob goes down.
+    const auto drag = [] (juce::Component& target, juce::Point<float> from, float distance = -30.0f) {
+        HeadlessMouse mouse (target);
+        mouse.press (from);
+        mouse.drag (from + juce::Point<float> (0.0f, distance / 2.0f));
+        mouse.drag (from + juce::Point<float> (0.0f, distance));
+        mouse.release (from + juce::Point<float> (0.0f, distance));
+    };
+
+    struct Case
+    {
+        const char* what;
+        T type;
+        std::function<void()> act;
+    };
+
+    const Case cases[] {
+        { "dry/wet knob drag", T::DryWet, [&] { drag (dryWet, dryWet.getLocalBounds().getCentre().toFloat()); } },
+        { "dry/wet typed", T::DryWet, [&] {
+             auto* box = findComponent<juce::Label> (dryWet);
+             ASSERT_NE (box, nullptr);
+             box->setText ("20%", juce::sendNotificationSync);
+         } },
+        { "filter inner drag", T::LowPass, [&] { drag (filter.getKnob(), { 45.0f, 45.0f }, 30.0f); } },
+        { "filter ring drag", T::HiPass, [&] { drag (filter.getKnob(), { 45.0f, 6.0f }); } },
+        { "low-pass typed", T::LowPass, [&] { typeInto (filter.getInnerValueLabel(), "500"); } },
+        { "high-pass typed", T::HiPass, [&] { typeInto (filter.getOuterValueLabel(), "300"); } },
+        { "Pitch button", T::PitchEnabled, [&] { findComponentNamed<juce::DrawableButton> (header, "Pitch")->triggerClick(); } },
+        { "Volume button", T::VolumeEnabled, [&] { findComponentNamed<juce::DrawableButton> (header, "Volume")->triggerClick(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = findParameterOfType (context.getParameters(), c.type);
+        ASSERT_NE (parameter, nullptr) << c.what;
+        const auto before = parameter->getValue();
+
+        HostRecorder host (parameter->getParameterIndex());
+        processor.addListener (&host);
+        c.act();
+        deliverPostedMessages();
+        processor.removeListener (&host);
+
+        EXPECT_EQ (host.shape(), (juce::StringArray { "begin", "value", "end" })) << c.what << ": " << host.events.joinIntoString (", ");
+        EXPECT_TRUE (host.others.isEmpty()) << c.what << ": " << host.others.joinIntoString (", ");
+        EXPECT_NE (parameter->getValue(), before) << c.what;
+    }
 }
