@@ -64,9 +64,19 @@ TEST_F (LongPressTest, AClickThroughTheWindowNeitherClicksNorTogglesNorPressesTh
     logo.onClick = [&clicks] { ++clicks; };
     logo.setClickingTogglesState (true);
 
+    // The real pointer stands on the logo too, as it does for a user: JUCE asks it whether the mouse is over.
+    juce::Desktop::setMousePosition (logo.localPointToGlobal (centre()).roundToInt());
+    const juce::ScopeGuard parkPointer { [] { juce::Desktop::setMousePosition ({ 0, 0 }); } };
     mouse.press (logo, centre());
     EXPECT_NE (logo.getState(), juce::Button::buttonDown);
     EXPECT_TRUE (logo.isMeasuringPress());
+
+    // Moving about on the logo while holding it shows no pressed state either.
+    mouse.dragTo (logo, centre() + juce::Point<float> (5.0f, 3.0f));
+    ASSERT_TRUE (logo.isMouseOver());
+    EXPECT_NE (logo.getState(), juce::Button::buttonDown);
+    EXPECT_TRUE (logo.isMeasuringPress());
+
     mouse.release (logo, centre());
     deliverPostedMessages();
 

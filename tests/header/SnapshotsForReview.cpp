@@ -60,6 +60,9 @@ TEST (HeaderSnapshots, ColumnPerLayout)
         EXPECT_EQ (image.getHeight(), *section.getRequestedHeight());
     }
 
+    auto* filterTile = section.getTiles()[6];
+    saveForReview (paintAtScale (*filterTile, 4.0f), "filter-tile-defaults-at-4x");
+
     context.setParameterValue (flat::ParameterType::Volume, -99.99f);
     context.setParameterValue (flat::ParameterType::HiPass, 19999.0f);
     context.setParameterValue (flat::ParameterType::LowPass, 20.0f);
@@ -68,4 +71,5 @@ TEST (HeaderSnapshots, ColumnPerLayout)
     deliverPostedMessages();
     saveForReview (snapshot (section), "column-7.1.4-long-values");
     saveForReview (paintAtScale (section, 2.0f), "column-7.1.4-long-values-at-2x");
+    saveForReview (paintAtScale (*filterTile, 4.0f), "filter-tile-extremes-at-4x");
 }

@@ -42,6 +42,8 @@ void HeaderView::LongPressDrawableButton::mouseUp (const juce::MouseEvent&)
     stopTimer();
 }
 
+void HeaderView::LongPressDrawableButton::mouseDrag (const juce::MouseEvent&) {}
+
 void HeaderView::LongPressDrawableButton::timerCallback()
 {
     stopTimer();

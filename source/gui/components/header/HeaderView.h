@@ -34,6 +34,9 @@ public:
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
 
+        /** Does nothing: the button's own drag handling would show it pressed while the pointer is over it. */
+        void mouseDrag (const juce::MouseEvent& e) override;
+
     private:
         void timerCallback() override;
 
