@@ -3,11 +3,11 @@
 #include "CustomViewport.h"
 #include "GridViewStandIn.h"
 #include "HorizontalDropShadow.h"
-#include "MainHeaderViewStandIn.h"
-#include "MainParametersSectionStandIn.h"
 #include "MenuViewStandIn.h"
 #include "RequestedSizeProvider.h"
+#include "header/MainHeaderView.h"
 #include "meter/LevelMeterComponent.h"
+#include "parameters/MainParametersSection.h"
 #include "timeline/BeatsHeader.h"
 #include "widgets/ScrollbarButton.h"
 
@@ -79,7 +79,7 @@ private:
     void zoomBy (double step);
 
     PluginContext& context;
-    MainHeaderViewStandIn mainHeaderView { context };
+    MainHeaderView mainHeaderView { context };
     MenuViewStandIn menuView { context };
     CustomViewport gridViewport;
     GridViewStandIn gridView { context, gridViewport };
@@ -87,7 +87,7 @@ private:
     ScrollbarButton zoomInButton { "Zoom In" };
     ScrollbarButton zoomOutButton { "Zoom Out" };
     CustomViewport parametersViewport;
-    MainParametersSectionStandIn mainParametersSection { context };
+    MainParametersSection mainParametersSection { context };
     LevelMeterComponent levelMeterComponent { LevelMeterScale::getDefault(), LevelMeterComponent::Options {} };
     HorizontalDropShadow headerShadow;
     kdsp::ValueListener settingsMenuListener;
