@@ -2,7 +2,7 @@
 
 #include "CustomViewport.h"
 #include "HorizontalDropShadow.h"
-#include "MenuViewStandIn.h"
+#include "MenuView.h"
 #include "RequestedSizeProvider.h"
 #include "header/MainHeaderView.h"
 #include "meter/LevelMeterComponent.h"
@@ -57,7 +57,7 @@ public:
     BeatsHeader& getBeatsHeader() noexcept { return beatsHeader; }
     juce::Component& getGridComponent() noexcept { return gridView; }
     juce::Component& getParametersComponent() noexcept { return mainParametersSection; }
-    juce::Component& getMenuComponent() noexcept { return menuView; }
+    MenuView& getMenuComponent() noexcept { return menuView; }
     juce::Component& getHeaderComponent() noexcept { return mainHeaderView; }
     juce::Component& getHeaderShadow() noexcept { return headerShadow; }
     ScrollbarButton& getZoomInButton() noexcept { return zoomInButton; }
@@ -77,10 +77,11 @@ public:
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void zoomBy (double step);
+    void anchorMenuToSettingsButton();
 
     PluginContext& context;
     MainHeaderView mainHeaderView { context };
-    MenuViewStandIn menuView { context };
+    MenuView menuView { context };
     CustomViewport gridViewport;
     GridView gridView { context, gridViewport };
     BeatsHeader beatsHeader { context };
