@@ -1,6 +1,8 @@
+#include <dsp/DelayLineList.h>
 #include <gui/components/header/MainHeaderView.h>
 #include <gui/components/parameters/MainParametersSection.h>
 #include <gui/components/parameters/SingleParameterTile.h>
+#include <gui/components/rows/DelayLinePoint.h>
 #include <plugin/TypedParameter.h>
 #include <support/gui/GuiTestHelpers.h>
 
@@ -124,4 +126,38 @@ TEST (HeaderInEditorTest, AKnobDragInTheColumnMovesItsParameterAndNeverScrollsTh
 
     EXPECT_GT (knob.getValue(), before);
     EXPECT_EQ (viewport->getViewPositionY(), 0);
+}
+
+TEST (HeaderInEditorTest, ClearAllConfirmedEmptiesTheGridAndCancelKeepsIt)
+{
+    PluginUnderTest plugin;
+    auto& editor = plugin.openEditorOnDesktop();
+    auto& bar = findIn<MainHeaderView> (editor).getButtonBar();
+    auto& taps = plugin.getContext().getDelayLineList();
+    const auto points = [&editor] {
+        int n = 0;
+        findComponent<DelayLinePoint> (editor, [&n] (DelayLinePoint& p) { n += p.isVisible() ? 1 : 0; return false; });
+        return n;
+    };
+
+    ASSERT_EQ (taps.getNumDelayLines(), 4);
+    const auto pointsBefore = points();
+    ASSERT_GT (pointsBefore, 0);
+
+    for (const auto* answer : { "Cancel", "Ok" })
+    {
+        findComponentNamed<juce::DrawableButton> (bar, "ClearAll")->triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&bar] { return bar.getConfirmation() != nullptr && bar.getConfirmation()->isShowing(); }));
+        auto& box = *bar.getConfirmation();
+        auto* button = findComponent<juce::TextButton> (box, [answer] (juce::TextButton& b) { return b.getButtonText() == answer; });
+        ASSERT_NE (button, nullptr) << answer;
+        PeerMouse mouse (box);
+        mouse.click (*button, button->getLocalBounds().getCentre().toFloat());
+        ASSERT_TRUE (pumpMessagesUntil ([&bar] { return bar.getConfirmation() == nullptr; })) << answer;
+        deliverPostedMessages();
+
+        const auto kept = juce::String (answer) == "Cancel";
+        EXPECT_EQ (taps.getNumDelayLines(), kept ? 4 : 0) << answer;
+        EXPECT_EQ (points(), kept ? pointsBefore : 0) << answer << ": the rows follow";
+    }
 }
