@@ -10,7 +10,10 @@ constexpr int logoLeftMargin = 21;
 constexpr int logoWidth = 225;
 constexpr int logoRightMargin = 21;
 
-/** Opens the hidden diagnostics menu at the logo. */
+/**
+    Opens the hidden diagnostics menu at the logo: the one place the long press reaches it.
+    Until SecretMenu is part of the editor this does nothing; then it calls SecretMenu::show (anchor).
+*/
 void openDiagnosticsMenu (juce::Component& anchor)
 {
     juce::ignoreUnused (anchor);
