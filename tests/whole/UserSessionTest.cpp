@@ -309,7 +309,12 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
             PeerMouse boxMouse (*box);
             boxMouse.click (*button, centreOf (*button));
             ASSERT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
-            EXPECT_EQ (list.getNumDelayLines(), juce::String (answer) == "Ok" ? 0 : numTaps) << answer;
+
+            // The box's answer is delivered by a later message.
+            const auto expected = juce::String (answer) == "Ok" ? 0 : numTaps;
+            pumpMessagesUntil ([&] { return list.getNumDelayLines() == expected; });
+            deliverPostedMessages();
+            EXPECT_EQ (list.getNumDelayLines(), expected) << answer;
         }
     }
 #else
