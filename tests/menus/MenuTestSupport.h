@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gui/components/CallOutBoxCallback.h>
+#include <gui/lookandfeel/DefaultLookAndFeelScope.h>
+#include <support/gui/GuiTestHelpers.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace menus_test
+{
+/** Stands in for the editor's root view: a plain parent of the editor's size. */
+class Parent : public juce::Component
+{
+public:
+    Parent() { setSize (900, 550); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1e1f24)); }
+};
+
+/** Remembers how a box and its content went: whether the box was gone when the content was destroyed. */
+struct Lifetime
+{
+    juce::Component::SafePointer<ContextMenu> box;
+    int contentDestructions = 0;
+    bool boxGoneBeforeContent = false;
+
+    bool isClosed() const { return contentDestructions > 0; }
+};
+
+/** Wraps content so that its destruction is recorded; sized like the content it holds. */
+class Probe : public juce::Component
+{
+public:
+    Probe (Lifetime& l, std::unique_ptr<juce::Component> inner = {}) : lifetime (l), content (std::move (inner))
+    {
+        if (content != nullptr)
+        {
+            addAndMakeVisible (*content);
+            setSize (content->getWidth(), content->getHeight());
+        }
+        else
+        {
+            setSize (160, 39);
+        }
+    }
+
+    ~Probe() override
+    {
+        lifetime.boxGoneBeforeContent = lifetime.box == nullptr && getParentComponent() == nullptr;
+        ++lifetime.contentDestructions;
+    }
+
+    void resized() override
+    {
+        if (content != nullptr)
+            content->setBounds (getLocalBounds());
+    }
+
+    juce::Component* getContent() const noexcept { return content.get(); }
+
+private:
+    Lifetime& lifetime;
+    std::unique_ptr<juce::Component> content;
+};
+
+/** Launches content in a box that points at area of the parent; records the box in the lifetime. */
+inline ContextMenu& launchProbe (Lifetime& lifetime,
+                                 juce::Component& parent,
+                                 std::unique_ptr<juce::Component> content = {},
+                                 juce::Rectangle<int> area = { 300, 200, 32, 32 },
+                                 CallOutBoxCallback::BackgroundCheck check = &CallOutBoxCallback::isInBackground)
+{
+    auto& box = CallOutBoxCallback::launch (std::make_unique<Probe> (lifetime, std::move (content)), area, &parent, std::move (check));
+    lifetime.box = &box;
+    return box;
+}
+} // namespace menus_test
