@@ -54,6 +54,23 @@ public:
                                 juce::Component* parent,
                                 BackgroundCheck isInBackground);
 
+    /**
+        Shows content pointing at anchor inside anchor's nearest ancestor of type Root (the
+        editor's root view), with anchor's bounds converted into that ancestor's coordinates.
+        Without such an ancestor, or without content, nothing shows: the content is destroyed
+        and the result is null.
+    */
+    template <typename Root>
+    static ContextMenu* launchInside (std::unique_ptr<juce::Component> content, juce::Component& anchor)
+    {
+        auto* root = anchor.findParentComponentOfClass<Root>();
+
+        if (root == nullptr || content == nullptr)
+            return nullptr;
+
+        return &launch (std::move (content), root->getLocalArea (&anchor, anchor.getLocalBounds()), root);
+    }
+
     /** The rule of the 200 ms check: on Windows, close when the process is not in front, the
         box has a native window and the application embedding it is not in front either. */
     static bool shouldDismiss (const ForegroundState& state, Platform platform);
