@@ -180,7 +180,7 @@ TEST (CallOutBoxRule, WindowsClosesOnlyAWindowedBoxWhoseProcessAndEmbeddingAppli
     EXPECT_FALSE (CallOutBoxCallback::isInBackground (headless));
 }
 
-TEST_F (CallOutBoxTest, AParentThatGoesClosesTheBoxAndReleasesItsContent)
+TEST_F (CallOutBoxTest, ClosingTheEditorWithTheBoxOpenClosesTheBoxAndReleasesItsContent)
 {
     auto owner = std::make_unique<Parent>();
     launchProbe (lifetime, *owner);

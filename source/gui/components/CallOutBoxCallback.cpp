@@ -46,10 +46,8 @@ CallOutBoxCallback::CallOutBoxCallback (std::unique_ptr<juce::Component> content
                                         BackgroundCheck isInBackground)
     : content (std::move (contentIn)),
       callout (*content, area, parent),
-      backgroundCheck (std::move (isInBackground)),
-      hasParent (parent != nullptr)
+      backgroundCheck (std::move (isInBackground))
 {
-    callout.addComponentListener (this);
     callout.setVisible (true);
     callout.enterModalState (true, this, false);
     startTimer (checkIntervalMilliseconds);
@@ -58,24 +56,12 @@ CallOutBoxCallback::CallOutBoxCallback (std::unique_ptr<juce::Component> content
 CallOutBoxCallback::~CallOutBoxCallback()
 {
     stopTimer();
-    callout.removeComponentListener (this);
     // The members go in reverse order: the box before the content it shows.
 }
 
 void CallOutBoxCallback::timerCallback()
 {
     if (backgroundCheck && backgroundCheck (callout))
-    {
-        stopTimer();
-        callout.dismiss();
-    }
-}
-
-void CallOutBoxCallback::componentParentHierarchyChanged (juce::Component&)
-{
-    // The parent went (an editor closed with the box open): nothing shows the box any more, and
-    // a modal box left behind would swallow the next click anywhere in the process.
-    if (hasParent && callout.getParentComponent() == nullptr)
     {
         stopTimer();
         callout.dismiss();

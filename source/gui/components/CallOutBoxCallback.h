@@ -13,15 +13,15 @@
     after it.
 
     The box closes on Escape, on a click outside it, when its content calls dismiss() on its
-    nearest juce::CallOutBox ancestor, when its parent goes away (the editor closed while it was
-    open), and on Windows when neither this process nor the application embedding the editor is
+    nearest juce::CallOutBox ancestor, when it stops showing (JUCE's modal manager ends the modal
+    state of a component that is no longer on screen: the editor closed with the box open), and
+    on Windows when neither this process nor the application embedding the editor is
     in front. Other systems have no way to tell whether the host embedding the editor is in
     front (there a JUCE process embedded in a host's window never counts as foreground), so the
     box stays open there until one of the other routes closes it.
 */
 class CallOutBoxCallback : public juce::ModalComponentManager::Callback
     , private juce::Timer
-    , private juce::ComponentListener
 {
 public:
     /** What the 200 ms check looks at. */
@@ -101,12 +101,10 @@ private:
                         BackgroundCheck isInBackground);
 
     void timerCallback() override;
-    void componentParentHierarchyChanged (juce::Component&) override;
 
     std::unique_ptr<juce::Component> content;
     ContextMenu callout;
     BackgroundCheck backgroundCheck;
-    const bool hasParent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CallOutBoxCallback)
 };
