@@ -30,19 +30,6 @@ juce::Image shifted (const juce::Image& image, int dx, int dy)
     return result;
 }
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 /** Stack Blur written the plain way: every output pixel sums its 2r + 1 weighted neighbours, per pass. */
 std::vector<int> referenceBlur (std::vector<int> pixels, int width, int height, int radius)
 {

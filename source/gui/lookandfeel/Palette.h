@@ -48,4 +48,10 @@ inline const juce::Colour captionGrey { 0xff92989c }; // the dry/wet caption
 inline const juce::Colour headerShadow { 0x3c000000 }; // the shadow under the header
 inline const juce::Colour popupShadow = juce::Colours::black.withAlpha (0.39f);
 inline const juce::Colour fieldInnerShadow = juce::Colours::black.withAlpha (0.5f);
+
+// The main level meter: JUCE's named colours, given by value so that no initialisation order matters
+inline const juce::Colour meterLevel { 0xff006400 }; // juce::Colours::darkgreen
+inline const juce::Colour meterPeak = meterLevel.brighter (0.4f);
+inline const juce::Colour meterClip { 0xffff0000 }; // juce::Colours::red
+inline const juce::Colour meterOutline { 0xff000000 }; // juce::Colours::black
 } // namespace Palette

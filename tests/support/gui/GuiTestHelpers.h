@@ -153,6 +153,9 @@ juce::Colour pixelAt (const juce::Image& image, int x, int y);
 /** Channels (alpha included) equal within the tolerance. */
 ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2);
 
+/** Same size and every pixel equal. */
+bool sameImages (const juce::Image& a, const juce::Image& b);
+
 /** How many pixels of the area satisfy the test. */
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test);
 
