@@ -531,3 +531,70 @@ TEST (DelayPointMenuProcessor, AStateRestoreFromAHostThreadClosesTheOpenMenu)
     EXPECT_TRUE (lifetime.boxGoneBeforeContent);
     EXPECT_EQ (plugin.getContext().getDelayLineList().getNumDelayLines(), 4);
 }
+
+TEST_F (DelayPointMenuTest, TheRowsFactoriesMakeEachMenuAtItsSizeForTheTapClicked)
+{
+    const auto id = addTap (0.5);
+
+    struct Case
+    {
+        ParameterContextMenu::Factory factory;
+        juce::Rectangle<int> size;
+        std::vector<Kind> kinds;
+    };
+
+    const Case cases[] = {
+        { SingleParameterContextMenu::makeFactory (context, Kind::Volume), { 160, 150 }, { Kind::Volume } },
+        { SingleParameterContextMenu::makeFactory (context, Kind::TopBottom), { 160, 150 }, { Kind::TopBottom } },
+        { DualParameterContextMenu::makeFactory (context, Kind::LowPass, Kind::HiPass), { 160, 187 }, { Kind::LowPass, Kind::HiPass } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto made = c.factory (id);
+        auto* menu = dynamic_cast<ParameterContextMenu*> (made.get());
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (menu->getBounds(), c.size);
+        EXPECT_EQ (menu->getId(), id);
+        ASSERT_EQ (menu->getNumValueFields(), static_cast<int> (c.kinds.size()));
+
+        for (int i = 0; i < menu->getNumValueFields(); ++i)
+        {
+            EXPECT_EQ (menu->getValueType (i), c.kinds[static_cast<size_t> (i)]);
+            EXPECT_EQ (menu->getValueEditor (i).getText(), tap (id).getValueText (c.kinds[static_cast<size_t> (i)]));
+        }
+    }
+
+    EXPECT_NE (dynamic_cast<DualParameterContextMenu*> (cases[2].factory (id).get()), nullptr);
+    EXPECT_NE (dynamic_cast<SingleParameterContextMenu*> (cases[0].factory (id).get()), nullptr);
+}
+
+TEST_F (DelayPointMenuTest, APointLaunchesItsMenuBesideItInTheRootAndDeleteRemovesTheTap)
+{
+    // What a point does on a right click: its row's factory makes the menu, the box opens in the
+    // root with the point's bounds in the root's coordinates.
+    juce::Component row, point;
+    parent.addAndMakeVisible (row);
+    row.setBounds (60, 200, 800, 150);
+    row.addAndMakeVisible (point);
+    point.setBounds (284, 59, 32, 32);
+
+    DesktopWindow window (parent);
+    PeerMouse mouse (parent);
+    const auto id = addTap (0.5);
+    const auto other = addTap (0.75);
+
+    const auto area = parent.getLocalArea (&point, point.getLocalBounds());
+    auto& box = launchProbe (lifetime, parent, DualParameterContextMenu::makeFactory (context, Kind::LowPass, Kind::HiPass) (id), area);
+    EXPECT_EQ (box.getParentComponent(), &parent);
+    EXPECT_FALSE (box.getBounds().reduced (10).intersects (area));
+    EXPECT_LE (box.getBounds().getConstrainedPoint (area.getCentre()).getDistanceFrom (area.getCentre()), 32);
+    EXPECT_TRUE (parent.getLocalBounds().contains (box.getBounds()));
+
+    auto* menu = findComponent<DualParameterContextMenu> (parent);
+    ASSERT_NE (menu, nullptr);
+    mouse.click (menu->getDeleteButton(), menu->getDeleteButton().getLocalBounds().getCentre().toFloat());
+    expectClosedOnce();
+    EXPECT_EQ (list().findDelayLine (id), nullptr);
+    EXPECT_NE (list().findDelayLine (other), nullptr);
+}

@@ -12,6 +12,12 @@ public:
     DualParameterContextMenu (PluginContext& context, flat::ParameterType firstKind, flat::ParameterType secondKind, int id);
     ~DualParameterContextMenu() override;
 
+    /** The menu of a tap on the dual row, at its default size. */
+    static std::unique_ptr<DualParameterContextMenu> create (PluginContext& context, flat::ParameterType firstKind, flat::ParameterType secondKind, int id);
+
+    /** The factory the dual row gives its points and connectors. The context must outlive it. */
+    static Factory makeFactory (PluginContext& context, flat::ParameterType firstKind, flat::ParameterType secondKind);
+
     /** The size the dual row gives it: as high as its layout, so that "Delete" shows. */
     static constexpr int defaultWidth = ParameterContextMenu::defaultWidth;
     static constexpr int defaultHeight = getLayoutHeight (2);

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -29,6 +30,12 @@ class ParameterContextMenu : public juce::Component
     , public DelayLineList::Subscriber
 {
 public:
+    /**
+        What a row hands each of its points: makes the menu of the tap with the given id, sized
+        as the row shows it, ready for CallOutBoxCallback::launch.
+    */
+    using Factory = std::function<std::unique_ptr<juce::Component> (int id)>;
+
     ~ParameterContextMenu() override;
 
     void resized() override;
