@@ -3,15 +3,12 @@
 //
 // Counters:
 //   realtime      seconds of audio rendered per second of CPU time;
-//   MiB_per_tap   heap that one prepared tap holds (delay memory, buffers, pitch shifter, panner).
+//   MiB_per_tap   memory that one tap holds once it has played ten seconds (delay memory,
+//                 buffers, pitch shifter while pitch is on, panner).
 
-#include <plugin/MainParameter.h>
-#include <plugin/MainPluginProcessor.h>
+#include "BenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <spdlog/spdlog.h>
-
-#include <malloc.h>
 
 #include <memory>
 #include <random>
@@ -21,8 +18,7 @@ namespace
 {
 using CS = juce::AudioChannelSet;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using namespace bench_support;
 
 struct Layout
 {
@@ -37,34 +33,6 @@ const Layout layouts[] {
     { "stereo>7.1.4", &CS::stereo, &CS::create7point1point4 },
     { "7.1.4>7.1.4", &CS::create7point1point4, &CS::create7point1point4 },
 };
-
-void ensureMessageThread()
-{
-    // The benchmark's main thread becomes JUCE's message thread, as the host's UI thread would.
-    // Never shut down: at exit JUCE's own statics may already be gone, so its shutdown would crash.
-    static auto* juceLifetime = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceLifetime);
-    static const auto quiet = [] { spdlog::set_level (spdlog::level::warn); return true; }();
-    juce::ignoreUnused (quiet);
-}
-
-std::size_t heapInUse()
-{
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-void pumpUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 400 && ! condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
-
-void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue)
-{
-    if (auto* main = findParameterOfType<MainParameter> (processor.getParameters(), kind))
-        main->setValueNotifyingHost (main->convertTo0to1 (realValue));
-}
 
 void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, bool pitch)
 {
@@ -88,12 +56,10 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
     pumpUntil ([&] { return list.getNumDelayLines() == 4; });
     list.removeAllDelayLines();
 
-    const auto heapBefore = heapInUse();
+    const auto residentBefore = residentBytes();
 
     for (int i = 0; i < numTaps; ++i)
         list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
-
-    const auto heapAfter = heapInUse();
 
     if (pitch)
     {
@@ -101,7 +67,13 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
         setGlobal (*processor, flat::ParameterType::PitchEnabled, 1.0f);
     }
 
-    pumpUntil ([&] { return processor->getReportedLatencySamples() == (pitch ? 4800 : 0); });
+    pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
+
+    if (pitch && ! waitForPitchShifters (list))
+    {
+        state.SkipWithError ("the pitch shifters did not come");
+        return;
+    }
 
     const auto numChannels = std::max (layout.in().size(), layout.out().size());
     const auto numInputs = layout.in().size();
@@ -127,9 +99,12 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
         processor->processBlock (buffer, midi);
     };
 
-    // Past the longest delay's first echo and the shifter's start-up.
-    for (int i = 0; i < 20; ++i)
+    // Past the shifter's start-up and the first pass through the taps' delay memory, whose
+    // pages are mapped as they are first written (FirstPass/... measures that).
+    for (int i = 0; i < blocksToFillTheDelayMemory; ++i)
         renderBlock();
+
+    const auto residentAfter = residentBytes();
 
     for (auto _ : state)
     {
@@ -139,7 +114,7 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / sampleRate,
                                                      benchmark::Counter::kIsRate);
-    state.counters["MiB_per_tap"] = static_cast<double> (heapAfter - heapBefore) / numTaps / (1024.0 * 1024.0);
+    state.counters["MiB_per_tap"] = (residentAfter - residentBefore) / numTaps / (1024.0 * 1024.0);
 
     processor.reset();
 }

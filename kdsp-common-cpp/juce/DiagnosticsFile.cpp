@@ -69,10 +69,8 @@ DiagnosticsFile::Options DiagnosticsFile::Options::getDefault()
     options.buildInformation = juce::String::fromUTF8 (buildInformation.data(), static_cast<int> (buildInformation.size()));
     options.userInformation = Logging::getUserInformation();
     options.systemInformation = Logging::getSystemInformation();
-    options.flushLog = [] {
-        if (auto logger = spdlog::default_logger())
-            logger->flush();
-    };
+    // The zip is written on a thread of its own, where a plain flush only asks the log writer.
+    options.flushLog = [] { Logging::flushNow(); };
     options.launchFileChooser = launchNativeFileChooser;
     options.showResultBox = showModalAlertWindow;
     options.revealFile = [] (const juce::File& file) { file.revealToUser(); };

@@ -11,16 +11,42 @@
 
 void BlockDelayLine::prepare (const juce::dsp::ProcessSpec& spec, int maximumDelayInSamples)
 {
-    numChannels = static_cast<int> (spec.numChannels);
-    maximumBlock = juce::jmax (1, static_cast<int> (spec.maximumBlockSize));
-    maximumDelay = juce::jmax (0, maximumDelayInSamples);
+    const auto newNumChannels = static_cast<int> (spec.numChannels);
+    const auto newMaximumBlock = juce::jmax (1, static_cast<int> (spec.maximumBlockSize));
+    const auto newMaximumDelay = juce::jmax (0, maximumDelayInSamples);
 
     // The block is written before it is read, so the ring also holds one block beyond the
     // longest delay and the one older sample that interpolation reads.
-    ringLength = maximumDelay + maximumBlock + 2;
-    storage.assign (static_cast<size_t> (ringLength) * static_cast<size_t> (numChannels), 0.0f);
+    const auto newRingLength = newMaximumDelay + newMaximumBlock + 2;
+    const auto newSize = static_cast<size_t> (newRingLength) * static_cast<size_t> (newNumChannels);
+
+    if (newSize == storage.size())
+    {
+        clearWritten();
+    }
+    else
+    {
+        // Nothing is left pointing into the old ring if the new one cannot be had.
+        numChannels = 0;
+        ringLength = 0;
+        storage.allocate (newSize);
+    }
+
+    numChannels = newNumChannels;
+    maximumBlock = newMaximumBlock;
+    maximumDelay = newMaximumDelay;
+    ringLength = newRingLength;
     writePosition = 0;
+    writtenLength = 0;
     setDelay (delay);
+}
+
+void BlockDelayLine::clearWritten() noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::fill (getRing (ch), getRing (ch) + writtenLength, 0.0f);
+
+    writtenLength = 0;
 }
 
 void BlockDelayLine::setDelay (float newDelay) noexcept
@@ -33,7 +59,7 @@ void BlockDelayLine::setDelay (float newDelay) noexcept
 
 void BlockDelayLine::reset() noexcept
 {
-    std::fill (storage.begin(), storage.end(), 0.0f);
+    clearWritten();
     writePosition = 0;
 }
 
@@ -49,20 +75,26 @@ void BlockDelayLine::process (const juce::dsp::AudioBlock<const float>& input, j
     {
         const auto n = juce::jmin (remaining, maximumBlock);
 
+        // Writing starts at the ring's start once it is zero, so a wrap means it is all written.
+        const auto end = writePosition + n;
+        const auto written = end >= ringLength ? ringLength : juce::jmax (writtenLength, end);
+
         for (int ch = 0; ch < channels; ++ch)
-            processChannel (storage.data() + static_cast<size_t> (ch) * static_cast<size_t> (ringLength),
+            processChannel (getRing (ch),
                             input.getChannelPointer (static_cast<size_t> (ch)) + offset,
                             output.getChannelPointer (static_cast<size_t> (ch)) + offset,
                             n,
-                            gain);
+                            gain,
+                            written);
 
-        writePosition = (writePosition + n) % ringLength;
+        writtenLength = written;
+        writePosition = end % ringLength;
         offset += n;
         remaining -= n;
     }
 }
 
-void BlockDelayLine::processChannel (float* ring, const float* input, float* output, int numSamples, float gain) const noexcept
+void BlockDelayLine::processChannel (float* ring, const float* input, float* output, int numSamples, float gain, int written) const noexcept
 {
     // Write the block in time order, wrapping once at most.
     const auto firstPart = juce::jmin (numSamples, ringLength - writePosition);
@@ -82,19 +114,30 @@ void BlockDelayLine::processChannel (float* ring, const float* input, float* out
         {
             // The older neighbour sits at the other end of the ring.
             const auto v1 = ring[0];
-            const auto v2 = ring[ringLength - 1];
+            const auto v2 = written == ringLength ? ring[ringLength - 1] : 0.0f;
             output[i++] = (v1 + frac * (v2 - v1)) * gain;
             newer = 1;
             continue;
         }
 
-        const auto run = juce::jmin (numSamples - i, ringLength - newer);
-        const auto* a = ring + newer;
-        const auto* b = a - 1;
+        auto run = juce::jmin (numSamples - i, ringLength - newer);
         auto* out = output + i;
 
-        for (int k = 0; k < run; ++k)
-            out[k] = (a[k] + frac * (b[k] - a[k])) * gain;
+        if (newer > written)
+        {
+            // Not written since the ring was zero: the time before it started, silent. Not
+            // reading it leaves those pages unmapped until they are written.
+            std::fill (out, out + run, 0.0f);
+        }
+        else
+        {
+            run = juce::jmin (run, written + 1 - newer);
+            const auto* a = ring + newer;
+            const auto* b = a - 1;
+
+            for (int k = 0; k < run; ++k)
+                out[k] = (a[k] + frac * (b[k] - a[k])) * gain;
+        }
 
         i += run;
         newer += run;
@@ -118,7 +161,7 @@ void BlockDelayLine::prefetch (int numSamples) const noexcept
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto* ring = storage.data() + static_cast<size_t> (ch) * static_cast<size_t> (ringLength);
+        const auto* ring = getRing (ch);
 
         for (auto start : { oldest, writePosition })
         {

@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <vector>
+#include <dsp/ZeroedBuffer.h>
 
 /**
     A multi-channel delay for a delay that changes only between blocks.
@@ -13,7 +13,9 @@
     buffer and read back in contiguous runs, so the work vectorises instead of costing two calls
     and two integer divisions per sample. A gain is applied on the way out.
 
-    prepare allocates; the rest runs on the audio thread and does not.
+    prepare allocates; the rest runs on the audio thread and does not. The ring comes zeroed from
+    the system (see ZeroedBuffer) and is never swept as a whole: only what has been written since
+    it was last zero is cleared.
 */
 class BlockDelayLine
 {
@@ -35,9 +37,13 @@ public:
     void prefetch (int numSamples) const noexcept;
 
 private:
-    void processChannel (float* ring, const float* input, float* output, int numSamples, float gain) const noexcept;
+    void processChannel (float* ring, const float* input, float* output, int numSamples, float gain, int written) const noexcept;
+    float* getRing (int channel) const noexcept { return storage.get() + static_cast<size_t> (channel) * static_cast<size_t> (ringLength); }
+    void clearWritten() noexcept;
 
-    std::vector<float> storage;
+    ZeroedBuffer storage;
+    // Each channel's ring has been written from its start up to here since it was last all zero.
+    int writtenLength = 0;
     int numChannels = 0;
     int maximumDelay = 0;
     int maximumBlock = 0;

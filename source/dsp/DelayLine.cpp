@@ -40,6 +40,19 @@ TimeSignature usableTimeSignature (const TimeSignature& ts)
 {
     return ts.numerator > 0 && ts.denominator > 0 ? ts : TimeSignature {};
 }
+
+struct PitchShifterSettings
+{
+    int blockLength;
+    int interval;
+};
+
+PitchShifterSettings pitchShifterSettings (double sampleRate)
+{
+    // Rounding the rate to single precision first keeps 44.1 kHz at exactly 4410 and 1764.
+    const auto rate = static_cast<double> (static_cast<float> (sampleRate));
+    return { static_cast<int> (rate * 0.1), static_cast<int> (rate * 0.04) };
+}
 } // namespace
 
 //==============================================================================
@@ -198,6 +211,16 @@ void DelayLine::setNormalisedValue (flat::ParameterType kind, float value)
 
 void DelayLine::mainParameterChanged (const TypedParameter& parameter)
 {
+    // The shifter first: pitch must not come on before it can sound.
+    if (parameter.getType() == flat::ParameterType::PitchEnabled && parameter.getBoolValue()
+        && pitchShifter == nullptr && preparedSpec.sampleRate > 0.0)
+        pitchShifter = makePitchShifter (preparedSpec, preparedConfiguration);
+
+    followMainParameter (parameter);
+}
+
+void DelayLine::followMainParameter (const TypedParameter& parameter) noexcept
+{
     if (auto* entry = findEntry (parameter.getType()))
         entry->notify();
 }
@@ -256,22 +279,34 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
     pitchOutputBuffer.clear();
 
-    // Rounding the rate to single precision first keeps 44.1 kHz at exactly 4410 and 1764.
-    const auto rate = static_cast<double> (static_cast<float> (spec.sampleRate));
-    const auto blockLength = static_cast<int> (rate * 0.1);
-    const auto interval = static_cast<int> (rate * 0.04);
+    preparedSpec = spec;
+    preparedConfiguration = configuration;
+
+    const auto settings = pitchShifterSettings (spec.sampleRate);
 
     if (numInputs > 0 && maximumBlockSize > 0)
     {
-        pitchShifter.configure (numInputs, blockLength, interval, spec.sampleRate, maximumBlockSize);
-
         // The shifter's real delay: the block length, except at the few rates where its window
-        // needs more. The dry path is aligned to what is reported here.
-        pitchLatency = pitchShifter.getLatencyInSamples();
+        // needs more. The dry path is aligned to what is reported here, shifter or not.
+        pitchLatency = PitchShifter::getLatencyFor (numInputs, settings.blockLength, spec.sampleRate);
+
+        // Without pitch there is no shifter to prepare: it comes when pitch does.
+        if (isPitchWanted())
+        {
+            if (pitchShifter == nullptr)
+                pitchShifter = std::make_unique<PitchShifter>();
+
+            pitchShifter->configure (numInputs, settings.blockLength, settings.interval, spec.sampleRate, maximumBlockSize);
+        }
+        else
+        {
+            pitchShifter.reset();
+        }
     }
     else
     {
-        pitchLatency = blockLength;
+        pitchLatency = settings.blockLength;
+        pitchShifter.reset();
     }
     pitchWasRunning = false;
 
@@ -350,7 +385,8 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     surroundPanner.setCenter (center.load() / 100.0f);
     surroundPanner.setLfe (decibelsToGain (lfeDb.load()));
 
-    pitchShifter.setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
+    if (pitchShifter != nullptr)
+        pitchShifter->setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
 
     const auto n = static_cast<size_t> (numSamples);
     const juce::dsp::AudioBlock<const float> input (block.getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n));
@@ -364,15 +400,23 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     for (int ch = numInputs; ch < numChainChannels; ++ch)
         chainOutputBuffer.clear (ch, 0, numSamples);
 
-    if (pitchOn)
+    const auto shifterRuns = pitchOn && pitchShifter != nullptr;
+
+    if (shifterRuns)
     {
         if (! pitchWasRunning)
-            pitchShifter.reset();
+            pitchShifter->reset();
 
-        pitchShifter.process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
+        pitchShifter->process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
+    }
+    else if (pitchOn)
+    {
+        // Switched on before the shifter was ready: silent, as the shifter's first block length
+        // would be, and it starts from silence once it comes.
+        pitchOutputBuffer.clear (0, numSamples);
     }
 
-    pitchWasRunning = pitchOn;
+    pitchWasRunning = shifterRuns;
 
     auto& source = pitchOn ? pitchOutputBuffer : chainOutputBuffer;
     const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
@@ -405,12 +449,45 @@ void DelayLine::reset()
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
     surroundPanner.reset();
-    pitchShifter.reset();
+
+    if (pitchShifter != nullptr)
+        pitchShifter->reset();
 }
 
 int DelayLine::getLatencyInSamples() const noexcept
 {
     return pitchEnabled.load() ? pitchLatency.load() : 0;
+}
+
+bool DelayLine::isPitchWanted() const
+{
+    if (pitchEnabled.load())
+        return true;
+
+    // The global switch may be on already while the tap has not heard of it yet.
+    const auto* entry = findEntry (flat::ParameterType::PitchEnabled);
+    return entry != nullptr && entry->main->getBoolValue();
+}
+
+std::unique_ptr<PitchShifter> DelayLine::makePitchShifter (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration)
+{
+    const auto numInputs = configuration.input.size();
+    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
+
+    if (numInputs <= 0 || maximumBlockSize <= 0)
+        return nullptr;
+
+    const auto settings = pitchShifterSettings (spec.sampleRate);
+    auto shifter = std::make_unique<PitchShifter>();
+    shifter->configure (numInputs, settings.blockLength, settings.interval, spec.sampleRate, maximumBlockSize);
+    return shifter;
+}
+
+std::unique_ptr<PitchShifter> DelayLine::exchangePitchShifter (std::unique_ptr<PitchShifter> shifter) noexcept
+{
+    std::swap (pitchShifter, shifter);
+    pitchWasRunning = false;
+    return shifter;
 }
 
 sbkt::Subscription DelayLine::subscribeToLevelMeter (LevelMeter::Subscriber* subscriber)

@@ -77,7 +77,13 @@ public:
     //==============================================================================
     float getNormalisedValue (flat::ParameterType kind) const;
     void setNormalisedValue (flat::ParameterType kind, float value);
+    /** Message thread: the tap's value of that kind follows the global parameter. When pitch comes
+        on, a prepared tap also makes its pitch shifter ready here, if it has none yet. */
     void mainParameterChanged (const TypedParameter& parameter);
+
+    /** The same, atomics only, so any thread (the audio thread, or the list under its lock).
+        Switched on this way, pitch stays silent until the tap is given a shifter. */
+    void followMainParameter (const TypedParameter& parameter) noexcept;
     void resetParameter (flat::ParameterType kind);
     juce::String getValueText (flat::ParameterType kind) const;
     void setValueFromText (flat::ParameterType kind, const juce::String& text);
@@ -98,6 +104,20 @@ public:
     void prefetch (int numSamples) const noexcept { delay.prefetch (numSamples); }
     void reset();
     int getLatencyInSamples() const noexcept;
+
+    //==============================================================================
+    /** A tap holds a pitch shifter only while pitch may sound: preparing one takes a while and a
+        few megabytes, so the list prepares them off the audio lock when pitch comes on. */
+    bool hasPitchShifter() const noexcept { return pitchShifter != nullptr; }
+
+    /** Pitch is on for this tap, or the global switch is on already. */
+    bool isPitchWanted() const;
+
+    /** A shifter prepared for this layout, as the tap's prepare would make it. */
+    static std::unique_ptr<PitchShifter> makePitchShifter (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
+
+    /** Under the list's lock: takes the shifter, gives back the one it held (to be freed outside). */
+    std::unique_ptr<PitchShifter> exchangePitchShifter (std::unique_ptr<PitchShifter> shifter) noexcept;
 
     sbkt::Subscription subscribeToLevelMeter (LevelMeter::Subscriber* subscriber);
 
@@ -126,8 +146,11 @@ private:
     // The chain: delay with the gain applied on its way out, then high-pass and low-pass.
     BlockDelayLine delay;
     HighLowPassFilter filters;
-    PitchShifter pitchShifter;
+    std::unique_ptr<PitchShifter> pitchShifter;
     std::atomic<int> pitchLatency { 0 };
+    // The layout of the last prepare, for a shifter made when pitch comes on.
+    juce::dsp::ProcessSpec preparedSpec { 0.0, 0, 0 };
+    kdsp::ChannelConfiguration preparedConfiguration;
     kdsp::SurroundPanner surroundPanner;
     std::atomic<double> position { 0.0 };
 

@@ -1,7 +1,10 @@
 #include "DelayLineList.h"
 
+#include <juce/logging/Log.h>
 #include <plugin/MainParameter.h>
 #include <plugin/PluginContext.h>
+
+#include <vector>
 
 //==============================================================================
 DelayLineList::Subscriber::~Subscriber()
@@ -41,17 +44,20 @@ void DelayLineList::notifyUpdated (int id, const DelayLine* line)
     subscribers.call ([id, line] (Subscriber& s) { s.onDelayLineUpdated (id, line); });
 }
 
-void DelayLineList::updateLatency()
+int DelayLineList::computeLatency() const
 {
-    if (! latencyCallback)
-        return;
-
     int latency = 0;
 
     for (auto* tap : taps)
         latency = juce::jmax (latency, tap->getLatencyInSamples());
 
-    latencyCallback (latency);
+    return latency;
+}
+
+void DelayLineList::updateLatency()
+{
+    if (latencyCallback)
+        latencyCallback (computeLatency());
 }
 
 //==============================================================================
@@ -249,7 +255,8 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
     {
         if (auto* tap = taps[i])
         {
-            tap->mainParameterChanged (parameter);
+            // Atomics only: the shifters are prepared below, outside the lock.
+            tap->followMainParameter (parameter);
             notifyUpdated (tap->getId(), tap);
         }
     }
@@ -257,7 +264,90 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
     subscribers.call ([&parameter] (Subscriber& s) { s.onMainParameterUpdated (parameter); });
 
     if (parameter.getType() == flat::ParameterType::PitchEnabled)
+    {
         updateLatency();
+
+        if (parameter.getBoolValue())
+            pitchShifterPreparer.request();
+    }
+}
+
+void DelayLineList::PitchShifterPreparer::handleAsyncUpdate()
+{
+    // From the message loop: nothing may escape. Without memory the taps stay silent with pitch.
+    try
+    {
+        list.preparePitchShifters();
+    }
+    catch (const std::exception& e)
+    {
+        KDSP_LOG_ERROR ("Failed to prepare pitch shifters: {}", e.what());
+    }
+}
+
+std::optional<int> DelayLineList::followMainParameters (const TypedParameter* const* parameters, int numParameters)
+{
+    std::lock_guard lock (mutex);
+
+    bool pitchSwitch = false;
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& parameter = *parameters[i];
+
+        for (auto* tap : taps)
+            tap->followMainParameter (parameter);
+
+        pitchSwitch = pitchSwitch || parameter.getType() == flat::ParameterType::PitchEnabled;
+    }
+
+    if (pitchSwitch)
+        return computeLatency();
+
+    return std::nullopt;
+}
+
+void DelayLineList::preparePitchShifters()
+{
+    // Shifters take a while to prepare: made without the lock, so the audio thread only waits
+    // while they are handed over. The array changes only on this thread, so ids stay valid.
+    for (;;)
+    {
+        PreparedLayout layout;
+        std::vector<int> ids;
+
+        {
+            std::lock_guard lock (mutex);
+            layout = prepared;
+
+            for (auto* tap : taps)
+                if (! tap->hasPitchShifter() && tap->isPitchWanted())
+                    ids.push_back (tap->getId());
+        }
+
+        if (! layout.isPrepared() || ids.empty())
+            return;
+
+        std::vector<std::unique_ptr<PitchShifter>> shifters;
+
+        for (size_t i = 0; i < ids.size(); ++i)
+            shifters.push_back (DelayLine::makePitchShifter (layout.spec, layout.configuration));
+
+        {
+            std::lock_guard lock (mutex);
+
+            // Prepared again meanwhile, for another layout: start over with that one.
+            if (layout.generation != prepared.generation)
+                continue;
+
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (auto* tap = findDelayLine (ids[i]); tap != nullptr && ! tap->hasPitchShifter())
+                    shifters[i] = tap->exchangePitchShifter (std::move (shifters[i]));
+        }
+
+        // What was not taken is freed here, outside the lock.
+        return;
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
 
 #include <PluginState_generated.h>
 #include <dsp/DelayLine.h>
@@ -13,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PluginContext;
 class MainParameter;
+class TypedParameter;
 
 /**
     The taps of one plug-in instance, in insertion order.
@@ -68,7 +71,14 @@ public:
     void setTextValue (int id, flat::ParameterType kind, const juce::String& text, bool notify);
     void resetDelayLineParameter (int id, flat::ParameterType kind);
 
+    /** When pitch comes on, the taps' shifters follow in a later message on the message thread
+        (prepared outside the lock); until a tap has one, its pitched output is silent. */
     void notifyUpdatedMainParameter (const MainParameter& parameter);
+
+    /** Audio thread, before process: every tap follows these global parameters at once, whatever
+        the message thread is doing (its callback then only repeats it and tells the subscribers).
+        Returns the taps' latency when PitchEnabled is among them. Allocates nothing. */
+    std::optional<int> followMainParameters (const TypedParameter* const* parameters, int numParameters);
 
     //==============================================================================
     void prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
@@ -93,6 +103,24 @@ private:
 
     void notifyUpdated (int id, const DelayLine* line);
     void updateLatency();
+    int computeLatency() const;
+    void preparePitchShifters();
+
+    /** Prepares the taps' pitch shifters in a message of its own on the message thread, so that
+        what was posted before it (the latency report for the host) is not held up by them. */
+    class PitchShifterPreparer : private juce::AsyncUpdater
+    {
+    public:
+        explicit PitchShifterPreparer (DelayLineList& listToPrepare) : list (listToPrepare) {}
+        ~PitchShifterPreparer() override { cancelPendingUpdate(); }
+
+        void request() { triggerAsyncUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override;
+
+        DelayLineList& list;
+    };
 
     PluginContext* context;
     std::recursive_mutex mutex;
@@ -104,6 +132,8 @@ private:
     // The wet sum, built tap by tap while each tap's output is still in cache.
     juce::AudioBuffer<float> wetBuffer;
     std::function<void (int)> latencyCallback;
+    // Last, so that it goes first: nothing prepares taps that are being destroyed.
+    PitchShifterPreparer pitchShifterPreparer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLineList)
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
@@ -159,13 +160,10 @@ struct PitchShifter::Impl
     void renderOutput (float* const* out, int numSamples);
 };
 
-void PitchShifter::Impl::configure (int channels, int length, double rate, int maximumBlock)
+namespace
 {
-    numChannels = std::clamp (channels, 1, maximumChannels);
-    blockLength = std::max (0, length);
-    maximumBlockSize = std::max (1, maximumBlock);
-    sampleRate = rate > 0.0 ? rate : 48000.0;
-
+std::unique_ptr<RubberBandStretcher> makeStretcher (double sampleRate, int numChannels)
+{
     RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
                                          | RubberBandStretcher::OptionEngineFiner
                                          | RubberBandStretcher::OptionWindowShort
@@ -176,25 +174,76 @@ void PitchShifter::Impl::configure (int channels, int length, double rate, int m
         options |= RubberBandStretcher::OptionChannelsTogether;
 
     // Rubber Band warns about rates above 192 kHz on construction but still transposes them.
-    stretcher = std::make_unique<RubberBandStretcher> ((size_t) std::lround (sampleRate), (size_t) numChannels, options, 1.0, 1.0);
+    return std::make_unique<RubberBandStretcher> ((size_t) std::lround (sampleRate), (size_t) numChannels, options, 1.0, 1.0);
+}
 
-    startPad = (int) stretcher->getPreferredStartPad();
+/** What the latency follows from: the stretcher's start pad, the chunk it is fed in and its
+    largest start delay (at the lowest factor). */
+struct StretcherTiming
+{
+    int startPad = 0;
+    int chunkSize = 32;
+    int maximumStartDelay = 0;
 
-    // Small enough to cost little of the latency budget, large enough to keep calls cheap.
-    chunkSize = 32;
-    while (chunkSize * 2 <= startPad / 10)
-        chunkSize *= 2;
-    stretcher->setMaxProcessSize ((size_t) chunkSize);
+    explicit StretcherTiming (RubberBandStretcher& stretcher)
+    {
+        startPad = (int) stretcher.getPreferredStartPad();
 
-    maximumStartDelay = startDelayFor (minimumFactor);
+        // Small enough to cost little of the latency budget, large enough to keep calls cheap.
+        while (chunkSize * 2 <= startPad / 10)
+            chunkSize *= 2;
 
-    // The stretcher's output trails its input by up to twice the start pad plus one chunk
-    // (measured). Where the block length cannot hold that, the output is taken later than the
-    // block length rather than read before it exists: that happens only below 21.3 kHz and
-    // from 32.8 to 41.9 kHz, where the stretcher's window is long for the budget.
-    const int slack = startPad / 8 + 64;
-    const int leastLatency = maximumStartDelay + startPad + chunkSize + slack;
-    latency = std::max (blockLength, leastLatency);
+        stretcher.setMaxProcessSize ((size_t) chunkSize);
+        stretcher.setPitchScale (minimumFactor);
+        maximumStartDelay = (int) stretcher.getStartDelay();
+    }
+
+    /** The stretcher's output trails its input by up to twice the start pad plus one chunk
+        (measured). Where the block length cannot hold that, the output is taken later than the
+        block length rather than read before it exists: that happens only below 21.3 kHz and
+        from 32.8 to 41.9 kHz, where the stretcher's window is long for the budget. */
+    int latencyFor (int blockLength) const
+    {
+        const int slack = startPad / 8 + 64;
+        const int leastLatency = maximumStartDelay + startPad + chunkSize + slack;
+        return std::max (blockLength, leastLatency);
+    }
+};
+
+double usableSampleRate (double rate)
+{
+    return rate > 0.0 ? rate : 48000.0;
+}
+} // namespace
+
+void PitchShifter::Impl::configure (int channels, int length, double rate, int maximumBlock)
+{
+    const auto newChannels = std::clamp (channels, 1, maximumChannels);
+    const auto newBlockLength = std::max (0, length);
+    const auto newMaximumBlockSize = std::max (1, maximumBlock);
+    const auto newSampleRate = usableSampleRate (rate);
+
+    // A host prepares again and again with the same settings: the stretcher it has then met
+    // every factor already, and starting over from silence is all a prepare has to do.
+    if (stretcher != nullptr && newChannels == numChannels && newBlockLength == blockLength
+        && newMaximumBlockSize == maximumBlockSize && newSampleRate == sampleRate)
+    {
+        reset();
+        return;
+    }
+
+    numChannels = newChannels;
+    blockLength = newBlockLength;
+    maximumBlockSize = newMaximumBlockSize;
+    sampleRate = newSampleRate;
+
+    stretcher = makeStretcher (sampleRate, numChannels);
+
+    const StretcherTiming timing (*stretcher);
+    startPad = timing.startPad;
+    chunkSize = timing.chunkSize;
+    maximumStartDelay = timing.maximumStartDelay;
+    latency = timing.latencyFor (blockLength);
     outputOffset = maximumStartDelay - latency;
 
     // Enough input before a plain-to-shifted switch for the stretcher's window to settle.
@@ -478,4 +527,32 @@ void PitchShifter::reset()
 }
 
 int PitchShifter::getLatencyInSamples() const noexcept { return impl->latency; }
+
+int PitchShifter::getLatencyFor (int numChannels, int blockLength, double sampleRate)
+{
+    // Asking takes a stretcher (about a millisecond to build): remembered per rate and channel count.
+    struct Known
+    {
+        int numChannels;
+        double sampleRate;
+        StretcherTiming timing;
+    };
+
+    static std::mutex mutex;
+    static std::vector<Known> known;
+
+    const auto channels = std::clamp (numChannels, 1, maximumChannels);
+    const auto rate = usableSampleRate (sampleRate);
+    const auto length = std::max (0, blockLength);
+
+    std::lock_guard lock (mutex);
+
+    for (const auto& k : known)
+        if (k.numChannels == channels && k.sampleRate == rate)
+            return k.timing.latencyFor (length);
+
+    const auto stretcher = makeStretcher (rate, channels);
+    known.push_back ({ channels, rate, StretcherTiming (*stretcher) });
+    return known.back().timing.latencyFor (length);
+}
 int PitchShifter::getNumChannels() const noexcept { return impl->numChannels; }

@@ -17,7 +17,8 @@ public:
 
     /** Allocates everything (host/message thread). blockLength is the fixed latency in samples,
         intervalSamples the analysis interval the tap computes (Rubber Band picks its own);
-        maximumBlockSize bounds process(). At most 64 channels are processed. */
+        maximumBlockSize bounds process(). At most 64 channels are processed. Configuring again
+        with the same settings only resets. */
     void configure (int numChannels, int blockLength, int intervalSamples, double sampleRate, int maximumBlockSize);
 
     /** Audio thread, never allocates. 2^(semitones/12). */
@@ -35,6 +36,9 @@ public:
         the smallest delay that does. */
     int getLatencyInSamples() const noexcept;
     int getNumChannels() const noexcept;
+
+    /** What getLatencyInSamples gives once configured with these settings, without configuring. */
+    static int getLatencyFor (int numChannels, int blockLength, double sampleRate);
 
 private:
     struct Impl;

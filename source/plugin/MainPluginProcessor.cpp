@@ -54,6 +54,13 @@ MainPluginProcessor::MainPluginProcessor()
         addParameter (parameter.release());
     }
 
+    // Each value as the construction callbacks will deliver it: only later changes are news.
+    forEachTypedParameter ([this] (TypedParameter& p)
+    {
+        if (numAppliedParameters < static_cast<int> (appliedParameters.size()))
+            appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue() };
+    });
+
     triggerAsyncUpdate();
 
     delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples)
@@ -238,6 +245,8 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
+    followParameterChanges();
+
     // A NaN or infinity from the host would sit in the taps' delay lines and filters for good.
     replaceNonFiniteSamples (buffer, in, numSamples);
 
@@ -268,6 +277,36 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     levelMeter.measure (buffer);
 }
 
+void MainPluginProcessor::followParameterChanges()
+{
+    std::array<const TypedParameter*, std::tuple_size_v<decltype (appliedParameters)>> changed {};
+    int numChanged = 0;
+
+    for (int i = 0; i < numAppliedParameters; ++i)
+    {
+        auto& applied = appliedParameters[static_cast<size_t> (i)];
+        const auto value = applied.parameter->getValue();
+
+        if (value == applied.value)
+            continue;
+
+        applied.value = value;
+
+        if (applied.parameter == dryWetParameter)
+            dryWetProportion = value;
+        else
+            changed[static_cast<size_t> (numChanged++)] = applied.parameter;
+    }
+
+    if (numChanged == 0)
+        return;
+
+    // The dry path follows a pitch switch in this very block; the host hears of the new latency
+    // from the message thread, through the parameter's callback.
+    if (const auto latency = delayLineList.followMainParameters (changed.data(), numChanged))
+        latencySamples = *latency;
+}
+
 void MainPluginProcessor::delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     dryDelay.setDelay (static_cast<float> (latencySamples.load()));
@@ -287,6 +326,9 @@ void MainPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer
     if (! prepared.load() || ! blockFits (buffer, in, out)
         || buffer.getNumSamples() > static_cast<int> (processSpec.maximumBlockSize))
         return;
+
+    // The dry path keeps following a pitch switch while bypassed.
+    followParameterChanges();
 
     // The taps' buffers are cleared once on entering bypass: clearing 10 s of delay per block
     // sounds the same and costs far more.
@@ -415,6 +457,16 @@ void MainPluginProcessor::forEachTypedParameter (const std::function<void (Typed
 }
 
 //==============================================================================
+juce::ApplicationCommandManager& MainPluginProcessor::getCommandManager()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (commandManager == nullptr)
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    return *commandManager;
+}
+
 juce::AudioProcessorEditor* MainPluginProcessor::createEditor()
 {
     return new PluginEditor (*this);

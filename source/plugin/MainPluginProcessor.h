@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 /** The plug-in's audio processor: buses, the audio path, and the models the editor shares. */
@@ -55,7 +56,10 @@ public:
     DelayLineList& getDelayLineList() override { return delayLineList; }
     const juce::Array<juce::AudioProcessorParameter*>& getParameters() const override { return juce::AudioProcessor::getParameters(); }
     ViewSettings& getViewSettings() override { return viewSettings; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    /** Message thread. Created on the first call: a command manager registers with juce::Desktop,
+        which on Linux starts the windowing layer (and forks a helper program) in whatever
+        process loads the plug-in, scanners and renderers without an editor included. */
+    juce::ApplicationCommandManager& getCommandManager() override;
     void scheduleEditorSizeUpdate() override;
     void scheduleEditorSizeLimitsUpdate() override;
     LevelMeter& getLevelMeter() override { return levelMeter; }
@@ -74,7 +78,8 @@ public:
 
     static bool isLayoutSupported (const BusesLayout& layouts, const HostInfo& host);
 
-    /** The latency the dry path is delayed by, as last reported to the host. */
+    /** The latency the dry path is delayed by: the taps' latency, which the host hears of from
+        the message thread (getLatencySamples). */
     int getReportedLatencySamples() const noexcept { return latencySamples.load(); }
 
     /** The tempo and time signature the last block ran with. */
@@ -115,6 +120,7 @@ private:
     bool blockFits (const juce::AudioBuffer<float>& buffer, int in, int out) const;
     void readPlayHead (double& bpm, juce::AudioPlayHead::TimeSignature& timeSignature);
     void delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels);
+    void followParameterChanges();
 
     // Beside each member: the thread or lock that owns it. "Mutex" is processMutex, the processor
     // mutex that processBlock, processBlockBypassed and every prepare hold.
@@ -122,7 +128,7 @@ private:
     DelayLineList delayLineList;                     // its own recursive mutex; edits on the message thread
     ViewSettings viewSettings;                       // message thread
     std::atomic<bool> needsDefaultState { true };    // cleared by setStateInformation (host thread), taken on the message thread
-    std::atomic<float> dryWetProportion { 0.0f };    // written by the dry/wet callback (message thread), read under the mutex
+    std::atomic<float> dryWetProportion { 0.0f };    // written by the dry/wet callback (message thread) and under the mutex when the parameter moves
     BlockDelayLine dryDelay;                         // mutex
     juce::dsp::DryWetMixer<float> dryWetMixer { 0 }; // mutex
     MainParameter* dryWetParameter = nullptr;        // set by the constructor, then read-only
@@ -132,7 +138,7 @@ private:
     std::atomic<juce::AudioPlayHead::TimeSignature> audioTimeSignature { juce::AudioPlayHead::TimeSignature {} }; // audio thread to tempo timer
     LevelMeter levelMeter;                           // measured and prepared under the mutex; drained on the message thread
     kdsp::MessageThreadExecutor executor;            // posted to from any thread; runs on the message thread
-    juce::ApplicationCommandManager commandManager;  // message thread
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager; // message thread, made on first use
     std::mutex processMutex;                         // the processor mutex, taken before the tap list's
     PluginChannelConfiguration channelConfiguration; // its own mutex; running channel counts in one atomic
     std::atomic<bool> prepared { false };            // written under the mutex
@@ -141,11 +147,22 @@ private:
     int preparedInputChannels = 0;                   // mutex
     int preparedOutputChannels = 0;                  // mutex
     juce::AudioBuffer<float> dryBuffer;              // mutex
-    std::atomic<int> latencySamples { 0 };           // written on the message thread (updateLatency), read under the mutex
+    std::atomic<int> latencySamples { 0 };           // written on the message thread (updateLatency) and under the mutex at a pitch switch
     std::atomic<bool> blockSizeErrorLogged { false }; // mutex
     bool bypassActive = false;                       // mutex
     std::atomic<double> lastBlockBpm { 0.0 };        // written by the audio thread, read anywhere
     std::atomic<juce::AudioPlayHead::TimeSignature> lastBlockTimeSignature { juce::AudioPlayHead::TimeSignature {} }; // as lastBlockBpm
+
+    // The global parameters as the audio thread last applied them, so that automation reaches
+    // the taps and the mixer at the next block whatever the message thread is doing.
+    struct AppliedParameter
+    {
+        TypedParameter* parameter = nullptr;
+        float value = 0.0f;
+    };
+
+    std::array<AppliedParameter, 14> appliedParameters {}; // filled by the constructor, then mutex
+    int numAppliedParameters = 0;                          // set by the constructor, then read-only
 
     // Saved state: its own mutex; restores add on any thread, the message thread applies them.
     PendingStateRestore pendingRestore;

@@ -132,3 +132,26 @@ TEST (HostRender, RendersTheDemoAtTheChosenTempoIntoTheOutputLayout)
     EXPECT_GT (wav.audio.getMagnitude (0, 0, 44100), 0.1f);
     EXPECT_GT (wav.audio.getMagnitude (1, 44100, 22050), 0.1f);
 }
+
+TEST (HostRender, TheReadmesDemoStaysBelowFullScaleAndThePluginPrintsNothing)
+{
+    // The arguments of scripts/render-demo.sh.
+    const ScratchFolder scratch;
+    const auto run = runHost ({ "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "demo", "--seconds", "4",
+                                "--sample-rate", "48000", "--block", "512", "--layout", "stereo:stereo", "--bpm", "120",
+                                "--time-signature", "4/4", "--output", scratch.path ("demo.wav"), "--json" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto report = parseReport (run);
+    const auto peak = static_cast<double> (report["peak"]);
+    EXPECT_LT (peak, 1.0);
+    EXPECT_GT (peak, 0.5) << "still a demo worth listening to";
+
+    const auto wav = readWav (scratch.file ("demo.wav"));
+    EXPECT_LT (wav.audio.getMagnitude (0, wav.audio.getNumSamples()), 1.0f);
+
+    // The host shows the plug-in's output on its standard error: loading, rendering and
+    // unloading it printed nothing there (the banner and info lines are in the log file).
+    EXPECT_FALSE (run.err.contains ("Starting new log")) << run.err;
+    EXPECT_FALSE (run.err.contains ("[I]")) << run.err;
+}

@@ -285,10 +285,11 @@ TEST_F (LoggingSetupTest, UnopenableLogFileFallsBackToTheOtherSinks)
         ScopedCapturingLogger previousLogger;
         std::optional<LoggingSetup> setup;
 
-        testing::internal::CaptureStdout();
+        // The console is standard error: standard output belongs to the host.
+        testing::internal::CaptureStderr();
         EXPECT_NO_THROW (setup.emplace (makeOptions()));
         KDSP_LOG_INFO ("still logging after the fallback");
-        const auto console = testing::internal::GetCapturedStdout();
+        const auto console = testing::internal::GetCapturedStderr();
 
         auto logger = spdlog::default_logger();
         EXPECT_EQ (logger->name(), "default");

@@ -496,3 +496,51 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
         }
     }
 }
+
+TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocating)
+{
+    // Hosts prepare again and again with unchanged settings: that must neither rebuild the
+    // stretcher nor let audio from before the prepare come out after it.
+    const double sampleRate = 48000.0;
+    const int blockLength = blockLengthFor (sampleRate);
+    PitchShifter shifter;
+    shifter.configure (2, blockLength, 1920, sampleRate, 512);
+
+    for (float factor : { semitonesToFactor (7.0), 1.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "factor " << factor);
+        shifter.setTransposeFactor (factor);
+        render (shifter, noise (2, 20000));
+
+        {
+            testing_support::ScopedAllocationCounter counter;
+            shifter.configure (2, blockLength, 1920, sampleRate, 512);
+            EXPECT_EQ (counter.getCount(), 0u);
+            if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
+            {
+                EXPECT_EQ (counter.getHeapCallCount(), 0u);
+            }
+        }
+
+        EXPECT_EQ (shifter.getLatencyInSamples(), blockLength);
+        for (const auto& channel : render (shifter, Channels (2, std::vector<float> (3 * blockLength, 0.0f))))
+            EXPECT_EQ (peak (channel, 0, (int) channel.size()), 0.0f);
+    }
+
+    // Other settings do rebuild it, for the new rate.
+    shifter.configure (2, blockLengthFor (96000.0), 3840, 96000.0, 512);
+    EXPECT_EQ (shifter.getLatencyInSamples(), blockLengthFor (96000.0));
+}
+
+TEST (PitchShifter, LatencyIsKnownWithoutConfiguring)
+{
+    // A tap reports its latency at prepare, before (or without) preparing its shifter.
+    for (const double sampleRate : { 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
+        for (const int numChannels : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << numChannels << " channels");
+            PitchShifter shifter;
+            shifter.configure (numChannels, blockLengthFor (sampleRate), 0, sampleRate, 512);
+            EXPECT_EQ (PitchShifter::getLatencyFor (numChannels, blockLengthFor (sampleRate), sampleRate), shifter.getLatencyInSamples());
+        }
+}

@@ -107,6 +107,7 @@ TEST (ProcessorTaps, OctaveUpDoublesTheFrequency)
     keepOneTapAtZero (host);
     setGlobalReal (*host, PT::Pitch, 12.0f);
     setGlobal (*host, PT::PitchEnabled, 1.0f);
+    ASSERT_TRUE (waitForPitchShifters (host->getDelayLineList()));
 
     const auto out = host.run (sine (2, 48000, 440.0, 48000.0));
 
@@ -120,6 +121,7 @@ TEST (ProcessorTaps, UnshiftedPitchIsTheInputDelayedByTheLatency)
     keepOneTapAtZero (host);
     setGlobal (*host, PT::PitchEnabled, 1.0f);
     ASSERT_TRUE (waitForLatency (*host, 4800));
+    ASSERT_TRUE (waitForPitchShifters (host->getDelayLineList()));
 
     // Three partials with a common period of 480 samples: the lag is unambiguous within it.
     auto input = sine (2, 36000, 300.0, 48000.0, 0.2f);
@@ -202,6 +204,8 @@ TEST_P (ProcessorAllocations, ProcessBlockAllocatesNothingWithPitchOffOrOn)
     EXPECT_EQ (countBlocks (8), 0u) << "pitch off";
 
     setGlobal (*host, PT::PitchEnabled, 1.0f);
+    EXPECT_EQ (countBlocks (8), 0u) << "pitch switched on, shifters not ready yet";
+    ASSERT_TRUE (waitForPitchShifters (host->getDelayLineList()));
     EXPECT_EQ (countBlocks (8), 0u) << "pitch switched on";
 
     setGlobalReal (*host, PT::Pitch, -12.0f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace
@@ -64,6 +65,64 @@ TEST (TapStages, BlockDelayMatchesJuceDelayLineExactly)
         }
 
         pos += n;
+    }
+}
+
+// The ring is cleared only where it was written since it was last zero: a prepare or a reset
+// after a partial pass, a full wrap or a change of size leaves nothing of the old audio behind.
+TEST (TapStages, BlockDelayForgetsEverythingWrittenBeforeAPrepareOrReset)
+{
+    constexpr int maximumDelay = 700;
+    constexpr int maximumBlock = 64;
+    const juce::dsp::ProcessSpec spec { 48000.0, maximumBlock, 2 };
+
+    struct Case
+    {
+        const char* name;
+        int samplesWritten;
+        std::function<void (BlockDelayLine&)> clear;
+    };
+
+    const Case cases[] {
+        { "prepare after part of the ring", 300, [&] (BlockDelayLine& d) { d.prepare (spec, maximumDelay); } },
+        { "prepare after a wrap", 2000, [&] (BlockDelayLine& d) { d.prepare (spec, maximumDelay); } },
+        { "reset after part of the ring", 300, [] (BlockDelayLine& d) { d.reset(); } },
+        { "reset after a wrap", 2000, [] (BlockDelayLine& d) { d.reset(); } },
+        { "prepare for another size", 2000, [&] (BlockDelayLine& d) { d.prepare ({ 48000.0, maximumBlock, 1 }, maximumDelay / 2); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BlockDelayLine delay;
+        delay.prepare (spec, maximumDelay);
+
+        const auto loud = noise (2, c.samplesWritten, 3);
+        juce::AudioBuffer<float> output (2, maximumBlock);
+
+        for (int pos = 0; pos < c.samplesWritten; pos += maximumBlock)
+        {
+            const auto n = std::min (maximumBlock, c.samplesWritten - pos);
+            juce::dsp::AudioBlock<const float> in (loud.getArrayOfReadPointers(), 2, static_cast<size_t> (pos), static_cast<size_t> (n));
+            juce::dsp::AudioBlock<float> out (output.getArrayOfWritePointers(), 2, static_cast<size_t> (n));
+            delay.process (in, out, 1.0f);
+        }
+
+        c.clear (delay);
+
+        // Silence in, every delay out: nothing of the noise may come back.
+        juce::AudioBuffer<float> silence (2, maximumBlock);
+        silence.clear();
+
+        for (int block = 0; block < 2 * maximumDelay / maximumBlock; ++block)
+        {
+            delay.setDelay (static_cast<float> ((block * 97) % (maximumDelay + 1)) + 0.5f);
+            output.clear();
+            juce::dsp::AudioBlock<const float> in (silence);
+            juce::dsp::AudioBlock<float> out (output);
+            delay.process (in, out, 1.0f);
+            ASSERT_EQ (output.getMagnitude (0, maximumBlock), 0.0f) << "block " << block;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace taps_testing
@@ -25,6 +26,25 @@ void setGlobalReal (PluginContext& context, PT kind, float realValue)
 {
     auto& p = findParameter (context, kind);
     p.setValueNotifyingHost (p.convertTo0to1 (realValue));
+}
+
+std::vector<const DelayLine*> tapsOf (DelayLineList& list)
+{
+    struct Collector : DelayLineList::Subscriber
+    {
+        std::vector<const DelayLine*> taps;
+        void onDelayLineUpdated (int, const DelayLine* line) override { taps.push_back (line); }
+    } collector;
+    collector.subscribe (list);
+    return collector.taps;
+}
+
+bool waitForPitchShifters (DelayLineList& list)
+{
+    return testing_support::pumpMessagesUntil ([&] {
+        const auto taps = tapsOf (list);
+        return std::all_of (taps.begin(), taps.end(), [] (auto* tap) { return tap->hasPitchShifter(); });
+    });
 }
 
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)

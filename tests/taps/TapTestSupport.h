@@ -27,6 +27,13 @@ void setGlobal (PluginContext& context, PT kind, float normalisedValue);
 /** Sets a global parameter by its value in the kind's units. */
 void setGlobalReal (PluginContext& context, PT kind, float realValue);
 
+/** The list's taps, in order, as its subscribers see them. */
+std::vector<const DelayLine*> tapsOf (DelayLineList& list);
+
+/** With pitch switched on, the taps' shifters come in a later message on the message thread:
+    runs the message loop until every tap has one. */
+bool waitForPitchShifters (DelayLineList& list);
+
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out);
 
 /** Renders the input (in channels) through the list block by block, as the processor does:

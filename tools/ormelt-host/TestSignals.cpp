@@ -73,6 +73,10 @@ juce::AudioBuffer<float> makeDemo (int numSamples, double sampleRate, double bpm
     }
 
     addChord (stereo, clicksEnd, numSamples - numSamples / 5, sampleRate);
+
+    // Through the default state the chord sounds with its echoes on top of it, which adds up to
+    // about twice the input's level: at half level the rendered demo stays below full scale.
+    stereo.applyGain (0.5f);
     return stereo;
 }
 } // namespace

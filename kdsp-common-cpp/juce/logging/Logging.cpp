@@ -1,26 +1,119 @@
 #include "Logging.h"
 
+#include "DeferredWriteLogger.h"
 #include "Log.h"
 
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace Logging
 {
 namespace
 {
-struct PeriodicFlushState
+/**
+    The thread that writes what other threads queued (see kdsp::DeferredWriteLogger) and flushes
+    every logger once a second. It runs only while plug-in instances live: a thread still running
+    when the module is unloaded has to be joined by a static destructor, which can hang the host.
+*/
+class LogWriter
 {
+public:
+    ~LogWriter() { stop(); }
+
+    void start()
+    {
+        std::lock_guard lock (mutex);
+
+        if (thread.joinable())
+            return;
+
+        stopping = false;
+        thread = std::thread ([this] { run(); });
+    }
+
+    /** Returns once the writer has written and flushed everything and ended. */
+    void stop()
+    {
+        {
+            std::lock_guard lock (mutex);
+            stopping = true;
+        }
+
+        condition.notify_all();
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool isRunning()
+    {
+        std::lock_guard lock (mutex);
+        return thread.joinable() && ! stopping;
+    }
+
+    /** Any thread, the audio thread included: no lock, no allocation. A wake that arrives just
+        before the writer waits is caught by its next periodic pass. */
+    void wake() noexcept
+    {
+        requested = true;
+        condition.notify_one();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static void forEachLogger (bool flushAll)
+    {
+        spdlog::apply_all ([flushAll] (std::shared_ptr<spdlog::logger> logger)
+        {
+            if (flushAll)
+                logger->flush();
+            else if (auto* deferred = dynamic_cast<kdsp::DeferredWriteLogger*> (logger.get()))
+                deferred->writeQueued();
+        });
+    }
+
+    void run()
+    {
+        const kdsp::DeferredWriteLogger::ScopedWriterThread writer;
+        auto nextFlush = Clock::now() + flushInterval;
+        std::unique_lock lock (mutex);
+
+        while (! stopping)
+        {
+            condition.wait_until (lock, nextFlush, [this] { return stopping || requested.load(); });
+            requested = false;
+            const auto periodic = Clock::now() >= nextFlush;
+
+            lock.unlock();
+            forEachLogger (periodic);
+
+            if (periodic)
+                nextFlush = Clock::now() + flushInterval;
+
+            lock.lock();
+        }
+
+        lock.unlock();
+        forEachLogger (true);
+    }
+
     std::mutex mutex;
-    bool running = false;
+    std::condition_variable condition;
+    std::atomic<bool> requested { false };
+    bool stopping = false;
+    std::thread thread;
 };
 
-PeriodicFlushState& getPeriodicFlushState()
+LogWriter& getLogWriter()
 {
-    static PeriodicFlushState state;
-    return state;
+    static LogWriter writer;
+    return writer;
 }
 
 juce::File getApplicationDataDirectory()
@@ -57,26 +150,34 @@ std::unique_ptr<spdlog::formatter> createFormatter()
 
 void setPeriodicFlushEnabled (bool enabled)
 {
-    auto& state = getPeriodicFlushState();
-    std::lock_guard lock (state.mutex);
+    // Serialised, so that racing first and last instances leave the writer in the right state.
+    static std::mutex mutex;
+    std::lock_guard lock (mutex);
 
-    if (state.running == enabled)
-        return;
-
-    // A zero interval replaces spdlog's worker with an idle one, joining the old thread now rather
-    // than in spdlog's static destructor at unload, where joining can hang the host.
-    spdlog::flush_every (enabled ? flushInterval : std::chrono::seconds::zero());
-    state.running = enabled;
-
-    if (! enabled)
-        spdlog::apply_all ([] (std::shared_ptr<spdlog::logger> logger) { logger->flush(); });
+    if (enabled)
+        getLogWriter().start();
+    else
+        getLogWriter().stop();
 }
 
 bool isPeriodicFlushEnabled()
 {
-    auto& state = getPeriodicFlushState();
-    std::lock_guard lock (state.mutex);
-    return state.running;
+    return getLogWriter().isRunning();
+}
+
+void wakeLogWriter() noexcept
+{
+    getLogWriter().wake();
+}
+
+void flushNow()
+{
+    const auto logger = spdlog::default_logger();
+
+    if (auto* deferred = dynamic_cast<kdsp::DeferredWriteLogger*> (logger.get()))
+        deferred->writeQueued();
+    else if (logger != nullptr)
+        logger->flush();
 }
 
 //==============================================================================

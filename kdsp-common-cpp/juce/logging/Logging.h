@@ -31,9 +31,18 @@ std::string getLogFileName (const juce::File& logsDirectory);
 /** A formatter for the pattern above, in local time, with "\r\n" line ends. */
 std::unique_ptr<spdlog::formatter> createFormatter();
 
-/** Starts or stops the registry's one-second flush of every logger; stopping flushes them once. */
+/** Starts or stops the log writer: the thread that writes the lines other threads queued and
+    flushes every logger once a second. Stopping writes and flushes everything once. */
 void setPeriodicFlushEnabled (bool enabled);
 bool isPeriodicFlushEnabled();
+
+/** Asks the log writer to write what is queued now. Any thread; never blocks. */
+void wakeLogWriter() noexcept;
+
+/** Writes what the default logger has queued and flushes it, on the calling thread, whichever it
+    is (a plain flush off the message thread only asks the log writer to). For threads that may
+    wait for a file, never the audio thread. */
+void flushNow();
 
 //==============================================================================
 struct BuildInformation

@@ -1,6 +1,7 @@
 #include "LoggingSetup.h"
 
 #include "DebuggerOutputSink.h"
+#include "DeferredWriteLogger.h"
 #include "Log.h"
 #include "Logging.h"
 
@@ -39,8 +40,28 @@ LoggingSetup::LoggingSetup (const Options& options)
     }
 }
 
+namespace
+{
+bool isSpdlogsInitialLogger (const spdlog::logger& logger)
+{
+    return logger.name().empty() && logger.sinks().size() == 1
+        && std::dynamic_pointer_cast<spdlog::sinks::stdout_color_sink_mt> (logger.sinks().front()) != nullptr;
+}
+
+/** spdlog's own default logger writes to standard output, which plug-in scanners and bridges
+    read as their conversation with the host. Whatever is logged before our logger exists goes
+    to standard error instead. */
+void moveInitialLoggerToStandardError()
+{
+    if (auto current = spdlog::default_logger(); current != nullptr && isSpdlogsInitialLogger (*current))
+        spdlog::set_default_logger (std::make_shared<spdlog::logger> ("", std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
+}
+} // namespace
+
 void LoggingSetup::start (const Options& options)
 {
+    moveInitialLoggerToStandardError();
+
     // The file logger does not exist yet, so this goes to whatever logger was the default.
     if (options.logsDirectory.createDirectory().failed())
         KDSP_LOG_ERROR ("Failed to create logfiles folder");
@@ -65,9 +86,16 @@ void LoggingSetup::start (const Options& options)
         fileError = e.what();
     }
 
-    sinks.push_back (std::make_shared<spdlog::sinks::stdout_color_sink_mt> (spdlog::color_mode::automatic));
+    // Standard error, never standard output (see above). With the file open, the console only
+    // carries warnings and errors, so that loading the plug-in prints nothing; without it, the
+    // console is the log.
+    auto consoleSink = std::make_shared<spdlog::sinks::stderr_color_sink_mt> (spdlog::color_mode::automatic);
+    consoleSink->set_level (fileSink != nullptr ? spdlog::level::warn : spdlog::level::trace);
+    sinks.push_back (consoleSink);
 
-    logger = std::make_shared<spdlog::logger> ("default", sinks.begin(), sinks.end());
+    // Hosts call in from their realtime threads: those only queue their lines (see the class).
+    logger = std::make_shared<kdsp::DeferredWriteLogger> ("default", std::move (sinks));
+    logger->setWakeWriter ([] { Logging::wakeLogWriter(); });
     spdlog::set_default_logger (logger);
     spdlog::set_formatter (Logging::createFormatter());
     spdlog::flush_on (spdlog::level::warn);
@@ -91,10 +119,10 @@ LoggingSetup::~LoggingSetup()
     if (juce::Logger::getCurrentLogger() == &juceLogger)
         juce::Logger::setCurrentLogger (nullptr);
 
-    // The periodic flusher may already be gone with the last instance; nothing may stay buffered.
-    // Our own reference is flushed: spdlog's registry may be destroyed before us at exit.
+    // The log writer may already be gone with the last instance; nothing may stay queued or
+    // buffered. Written here, on whatever thread unloads us: spdlog's registry may be gone already.
     if (logger != nullptr)
-        logger->flush();
+        logger->writeQueued();
 }
 
 void LoggingSetup::doMaintenance (const juce::File& legacyDirectory)

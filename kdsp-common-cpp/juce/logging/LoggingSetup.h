@@ -7,8 +7,15 @@
 
 #include <spdlog/logger.h>
 
+namespace kdsp
+{
+class DeferredWriteLogger;
+}
+
 /** The module's one logging setup: spdlog's default logger over the rotating log file, the
-    debugger output and the console, with JUCE's own messages routed into it. */
+    debugger output and the console (standard error, warnings and errors only while the file is
+    open), with JUCE's own messages routed into it. Lines logged off the message thread reach the
+    sinks through the log writer's thread (see kdsp::DeferredWriteLogger). */
 class LoggingSetup
 {
 public:
@@ -32,7 +39,7 @@ private:
     void doMaintenance (const juce::File& legacyDirectory);
 
     kdsp::SpdlogLogger juceLogger;
-    std::shared_ptr<spdlog::logger> logger;
+    std::shared_ptr<kdsp::DeferredWriteLogger> logger;
 
     JUCE_DECLARE_NON_COPYABLE (LoggingSetup)
 };
