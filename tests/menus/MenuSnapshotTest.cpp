@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 
+#include <gui/components/RootView.h>
 #include <gui/components/rows/DualParameterContextMenu.h>
 #include <gui/components/rows/SingleParameterContextMenu.h>
 #include <gui/lookandfeel/Palette.h>
@@ -39,20 +40,12 @@ TEST (MenuSnapshot, EachPointMenuOpenOverTheEditorShowsItsFieldsOnThePanel)
     struct Case
     {
         const char* name;
-        std::function<std::unique_ptr<juce::Component>()> make;
+        ParameterContextMenu::Factory factory;
     };
 
     const Case cases[] = {
-        { "menu-single", [&] {
-             auto menu = std::make_unique<SingleParameterContextMenu> (context, flat::ParameterType::Volume, taps.ids[1]);
-             menu->setSize (SingleParameterContextMenu::defaultWidth, SingleParameterContextMenu::defaultHeight);
-             return menu;
-         } },
-        { "menu-dual", [&] {
-             auto menu = std::make_unique<DualParameterContextMenu> (context, flat::ParameterType::LowPass, flat::ParameterType::HiPass, taps.ids[1]);
-             menu->setSize (DualParameterContextMenu::defaultWidth, DualParameterContextMenu::defaultHeight);
-             return menu;
-         } },
+        { "menu-single", SingleParameterContextMenu::makeFactory (context, flat::ParameterType::Volume) },
+        { "menu-dual", DualParameterContextMenu::makeFactory (context, flat::ParameterType::LowPass, flat::ParameterType::HiPass) },
     };
 
     for (const auto& c : cases)
@@ -60,7 +53,9 @@ TEST (MenuSnapshot, EachPointMenuOpenOverTheEditorShowsItsFieldsOnThePanel)
         SCOPED_TRACE (c.name);
         Lifetime lifetime;
         const juce::Rectangle<int> point { 344, 259, 32, 32 };
-        auto& box = launchProbe (lifetime, editor, c.make(), point);
+        auto* root = findComponent<RootView> (editor);
+        ASSERT_NE (root, nullptr);
+        auto& box = launchProbe (lifetime, *root, c.factory (taps.ids[1]), point);
         deliverPostedMessages();
 
         const auto image = snapshot (editor);

@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 
+#include <gui/components/RootView.h>
 #include <gui/components/SecretMenu.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,7 @@ TEST_F (SecretMenuTest, WithoutTheRootNothingShows)
     loose.addAndMakeVisible (logo);
 
     EXPECT_EQ (SecretMenu::showInside<Parent> (logo), nullptr);
+    EXPECT_EQ (SecretMenu::show (logo), nullptr);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
@@ -135,4 +137,30 @@ TEST_F (SecretMenuTest, GenerateRunsTheSaveDialogAndClosesTheMenu)
     EXPECT_TRUE (fake.chosen.existsAsFile());
     EXPECT_EQ (findMenu(), nullptr);
     EXPECT_EQ (fake.reveals, 0);
+}
+
+TEST (SecretMenuInTheEditor, ShowOpensTheMenuInTheEditorsRootViewBesideTheAnchor)
+{
+    DefaultLookAndFeelScope scope;
+    PluginUnderTest plugin;
+    auto& editor = plugin.openEditor();
+    auto* root = findComponent<RootView> (editor);
+    auto* anchor = findComponentNamed<juce::DrawableButton> (editor, "Settings");
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (anchor, nullptr);
+
+    auto* box = SecretMenu::show (*anchor);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getParentComponent(), root);
+    EXPECT_TRUE (box->isCurrentlyModal());
+    ASSERT_NE (findComponent<SecretMenu> (*box), nullptr);
+    EXPECT_EQ (findComponent<SecretMenu> (*box)->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 160, 39));
+
+    const auto area = root->getLocalArea (anchor, anchor->getLocalBounds());
+    EXPECT_FALSE (box->getBounds().reduced (10).intersects (area));
+    EXPECT_LE (box->getBounds().getConstrainedPoint (area.getCentre()).getDistanceFrom (area.getCentre()), area.getHeight());
+    EXPECT_TRUE (root->getLocalBounds().contains (box->getBounds()));
+
+    box->dismiss();
+    EXPECT_TRUE (pumpMessagesUntil ([root] { return findComponent<SecretMenu> (*root) == nullptr; }));
 }

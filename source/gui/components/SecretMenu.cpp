@@ -1,8 +1,15 @@
 #include "SecretMenu.h"
 
+#include "RootView.h"
+
 kdsp::DiagnosticsFile::Options SecretMenu::getDefaultOptions()
 {
     return kdsp::DiagnosticsFile::Options::getDefault();
+}
+
+ContextMenu* SecretMenu::show (juce::Component& anchor, OptionsFactory makeOptions)
+{
+    return showInside<RootView> (anchor, std::move (makeOptions));
 }
 
 SecretMenu::SecretMenu (OptionsFactory makeOptions) : optionsFactory (std::move (makeOptions))

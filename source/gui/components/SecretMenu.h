@@ -45,6 +45,12 @@ public:
         return CallOutBoxCallback::launchInside<Root> (std::move (menu), anchor);
     }
 
+    /**
+        Shows a new menu pointing at anchor (the header's logo), in a call-out box inside the
+        editor's root view; shows nothing when anchor is not inside one. Returns the box or null.
+    */
+    static ContextMenu* show (juce::Component& anchor, OptionsFactory makeOptions = &SecretMenu::getDefaultOptions);
+
     static constexpr int defaultWidth = 160;
     static constexpr int defaultHeight = 39;
 
