@@ -2,6 +2,7 @@
 
 #include <gui/components/CallOutBoxCallback.h>
 #include <gui/lookandfeel/DefaultLookAndFeelScope.h>
+#include <juce/DiagnosticsFile.h>
 #include <support/gui/GuiTestHelpers.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,4 +77,45 @@ inline ContextMenu& launchProbe (Lifetime& lifetime,
     lifetime.box = &box;
     return box;
 }
+
+/** Options with folders under a temporary one and dialogs that only record what they were asked. */
+struct FakeDialogs
+{
+    FakeDialogs()
+    {
+        folder.getChildFile ("logs").createDirectory();
+        folder.getChildFile ("logs/Ormelt_Delay.log").replaceWithText ("a log line\r\n");
+    }
+
+    kdsp::DiagnosticsFile::Options makeOptions()
+    {
+        kdsp::DiagnosticsFile::Options options;
+        options.productName = "Ormelt Delay";
+        options.logsDirectory = folder.getChildFile ("logs");
+        options.diagnosticsDirectory = folder.getChildFile ("diagnostics");
+        options.suggestedFile = folder.getChildFile ("Ormelt Delay diagnostics.zip");
+        options.buildInformation = "build\n";
+        options.userInformation = "user\n";
+        options.systemInformation = "system\n";
+        options.launchFileChooser = [this] (const kdsp::DiagnosticsFile::SaveDialog& dialog, std::function<void (const juce::File&)> onChosen) {
+            dialogs.add (dialog.title);
+            suggested = dialog.initialFile;
+            juce::MessageManager::callAsync ([this, onChosen] { onChosen (chosen); });
+            return std::unique_ptr<juce::FileChooser>();
+        };
+        options.showResultBox = [this] (juce::AlertWindow& box, std::function<void (int)> onClosed) {
+            boxes.add (box.getName());
+            juce::MessageManager::callAsync ([onClosed] { onClosed (kdsp::DiagnosticsFile::okButton); });
+        };
+        options.revealFile = [this] (const juce::File&) { ++reveals; };
+        return options;
+    }
+
+    juce::TemporaryFile temporary;
+    juce::File folder { temporary.getFile() };
+    juce::File chosen;
+    juce::StringArray dialogs, boxes;
+    juce::File suggested;
+    int reveals = 0;
+};
 } // namespace menus_test
