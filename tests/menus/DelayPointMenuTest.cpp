@@ -598,3 +598,27 @@ TEST_F (DelayPointMenuTest, APointLaunchesItsMenuBesideItInTheRootAndDeleteRemov
     EXPECT_EQ (list().findDelayLine (id), nullptr);
     EXPECT_NE (list().findDelayLine (other), nullptr);
 }
+
+TEST_F (DelayPointMenuTest, EscapeInAFieldAppliesNothingAndOnlyTheNextEscapeClosesTheMenu)
+{
+    DesktopWindow window (parent);
+    const auto id = addTap (0.5);
+    auto& menu = openSingle (Kind::Volume, id);
+    const auto offset = tap (id).getOffset (Kind::Volume);
+
+    // The box hands its focus to the first field.
+    auto& time = menu.getTimeEditor();
+    ASSERT_TRUE (pumpMessagesUntil ([&time] { return time.hasKeyboardFocus (false); }));
+    type (time, "500");
+
+    EXPECT_TRUE (pressKeyThroughPeer (parent, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (time.hasKeyboardFocus (false));
+    pumpMessagesFor (50);
+    EXPECT_FALSE (lifetime.isClosed());
+    EXPECT_EQ (time.getText(), "500");
+
+    EXPECT_TRUE (pressKeyThroughPeer (parent, juce::KeyPress (juce::KeyPress::escapeKey)));
+    expectClosedOnce();
+    EXPECT_EQ (tap (id).getPosition(), 0.5);
+    EXPECT_EQ (tap (id).getOffset (Kind::Volume), offset);
+}
