@@ -1,13 +1,13 @@
 #pragma once
 
 #include "CustomViewport.h"
-#include "GridViewStandIn.h"
 #include "HorizontalDropShadow.h"
 #include "MainHeaderViewStandIn.h"
 #include "MainParametersSectionStandIn.h"
 #include "MenuViewStandIn.h"
 #include "RequestedSizeProvider.h"
 #include "meter/LevelMeterComponent.h"
+#include "rows/GridView.h"
 #include "timeline/BeatsHeader.h"
 #include "widgets/ScrollbarButton.h"
 
@@ -82,7 +82,7 @@ private:
     MainHeaderViewStandIn mainHeaderView { context };
     MenuViewStandIn menuView { context };
     CustomViewport gridViewport;
-    GridViewStandIn gridView { context, gridViewport };
+    GridView gridView { context, gridViewport };
     BeatsHeader beatsHeader { context };
     ScrollbarButton zoomInButton { "Zoom In" };
     ScrollbarButton zoomOutButton { "Zoom Out" };
