@@ -26,17 +26,6 @@ std::vector<DelayLinePoint*> pointsOf (juce::Component& editor, int id)
     collect (editor);
     return points;
 }
-
-struct Ids : DelayLineList::Subscriber
-{
-    void onDelayLineUpdated (int id, const DelayLine* line) override
-    {
-        if (line != nullptr)
-            ids.addIfNotAlreadyThere (id);
-    }
-
-    juce::Array<int> ids;
-};
 } // namespace
 
 TEST (EditorPointMenu, RightClickOpensTheMenuBesideThePointWhoseTimeMovesTheTapInEveryRowAndDeleteRemovesIt)

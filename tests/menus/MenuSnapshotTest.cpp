@@ -10,21 +10,6 @@
 using namespace testing_support;
 using namespace menus_test;
 
-namespace
-{
-/** The ids of the taps the default state made. */
-struct Ids : DelayLineList::Subscriber
-{
-    void onDelayLineUpdated (int id, const DelayLine* line) override
-    {
-        if (line != nullptr)
-            ids.addIfNotAlreadyThere (id);
-    }
-
-    juce::Array<int> ids;
-};
-} // namespace
-
 TEST (MenuSnapshot, EachPointMenuOpenOverTheEditorShowsItsFieldsOnThePanel)
 {
     DefaultLookAndFeelScope scope;

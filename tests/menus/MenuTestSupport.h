@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dsp/DelayLineList.h>
 #include <gui/components/CallOutBoxCallback.h>
 #include <gui/lookandfeel/DefaultLookAndFeelScope.h>
 #include <juce/DiagnosticsFile.h>
@@ -64,6 +65,18 @@ public:
 private:
     Lifetime& lifetime;
     std::unique_ptr<juce::Component> content;
+};
+
+/** The ids of the taps a list holds, in the order it reported them (the default state's by position). */
+struct Ids : DelayLineList::Subscriber
+{
+    void onDelayLineUpdated (int id, const DelayLine* line) override
+    {
+        if (line != nullptr)
+            ids.addIfNotAlreadyThere (id);
+    }
+
+    juce::Array<int> ids;
 };
 
 /** Launches content in a box that points at area of the parent; records the box in the lifetime. */
