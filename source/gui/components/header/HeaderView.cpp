@@ -1,5 +1,6 @@
 #include "HeaderView.h"
 
+#include <gui/components/SecretMenu.h>
 #include <gui/lookandfeel/Palette.h>
 
 #include <BinaryData.h>
@@ -10,13 +11,10 @@ constexpr int logoLeftMargin = 21;
 constexpr int logoWidth = 225;
 constexpr int logoRightMargin = 21;
 
-/**
-    Opens the hidden diagnostics menu at the logo: the one place the long press reaches it.
-    Until SecretMenu is part of the editor this does nothing; then it calls SecretMenu::show (anchor).
-*/
+/** Opens the hidden diagnostics menu at the logo: the one place the long press reaches it. */
 void openDiagnosticsMenu (juce::Component& anchor)
 {
-    juce::ignoreUnused (anchor);
+    SecretMenu::show (anchor);
 }
 } // namespace
 
