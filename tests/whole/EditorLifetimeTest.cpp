@@ -32,6 +32,8 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
 #if ORMELT_HAS_SETTINGS_MENU
             if (openSettingsMenu (editor, context, mouse) != nullptr)
                 opened << "settings menu; ";
+            else
+                ADD_FAILURE() << "the settings menu did not open";
 #endif
             break;
 
@@ -39,6 +41,8 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
 #if ORMELT_HAS_POINT_MENU
             if (const auto points = showingPoints (editor); ! points.empty() && openPointMenu (editor, *points.front(), mouse) != nullptr)
                 opened << "point menu; ";
+            else
+                ADD_FAILURE() << "no delay point menu opened";
 #endif
             break;
 
@@ -54,6 +58,10 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
                     mouse.click (*output, centreOf (*output));
                     opened << "output list; ";
                 }
+            }
+            else
+            {
+                ADD_FAILURE() << "the channel popup did not open";
             }
 #endif
             break;

@@ -120,11 +120,16 @@ inline MenuView* openSettingsMenu (juce::Component& editor, PluginContext& conte
 #endif
 
 #if ORMELT_HAS_GRID
-/** The delay points of the rows that show, top row first, left to right. */
+/** The delay points a click can reach (not scrolled out of sight), top row first, left to right. */
 inline std::vector<DelayLinePoint*> showingPoints (juce::Component& editor)
 {
     std::vector<DelayLinePoint*> points;
-    findShowing<DelayLinePoint> (editor, [&points] (DelayLinePoint& p) { points.push_back (&p); return false; });
+    findShowing<DelayLinePoint> (editor, [&points, &editor] (DelayLinePoint& p) {
+        if (editor.getComponentAt (editor.getLocalPoint (&p, p.getLocalBounds().getCentre())) == &p)
+            points.push_back (&p);
+
+        return false;
+    });
     std::sort (points.begin(), points.end(), [&editor] (auto* a, auto* b) {
         const auto pa = editor.getLocalPoint (a, juce::Point<int>()), pb = editor.getLocalPoint (b, juce::Point<int>());
         return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;

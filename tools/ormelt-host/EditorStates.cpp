@@ -204,7 +204,13 @@ std::optional<juce::String> setUpPointMenu (EditorSession& session, bool editorO
     auto& editor = editorOf (session);
     // The second point of the top row: the tap at half a bar.
     std::vector<DelayLinePoint*> points;
-    findShowing<DelayLinePoint> (editor, [&points] (DelayLinePoint& p) { points.push_back (&p); return false; });
+    findShowing<DelayLinePoint> (editor, [&points, &editor] (DelayLinePoint& p) {
+        // Only points a click can reach, not those scrolled out of sight.
+        if (editor.getComponentAt (editor.getLocalPoint (&p, p.getLocalBounds().getCentre())) == &p)
+            points.push_back (&p);
+
+        return false;
+    });
 
     if (points.size() < 2)
         return juce::String ("the grid shows fewer than two delay points");
