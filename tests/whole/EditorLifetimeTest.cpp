@@ -21,8 +21,10 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
 #if ORMELT_HAS_MAIN_VIEW
     if (auto* view = findShowing<MainView> (editor))
     {
-        mouse.click (view->getZoomInButton(), centreOf (view->getZoomInButton()));
-        opened << "zoomed in; ";
+        // In and out in turn, so the taps stay in sight.
+        auto& zoom = round % 2 == 0 ? view->getZoomInButton() : view->getZoomOutButton();
+        mouse.click (zoom, centreOf (zoom));
+        opened << "zoomed; ";
     }
 #endif
 
