@@ -102,7 +102,7 @@ struct TapIds : DelayLineList::Subscriber
 };
 
 /** Taps at every quarter of the first four bars, each with values of its own in every row. */
-[[maybe_unused]] void spreadSixteenTaps (DelayLineList& list)
+void spreadSixteenTaps (DelayLineList& list)
 {
     using PT = flat::ParameterType;
     list.removeAllDelayLines();
@@ -159,30 +159,20 @@ std::optional<juce::String> setUpDefault (EditorSession&, bool)
 
 std::optional<juce::String> setUpSurround (EditorSession& session, bool editorOpen)
 {
-#if ORMELT_HOST_HAS_GRID
     if (editorOpen)
         session.growEditor (largestWidth, largestHeight);
 
     return {};
-#else
-    juce::ignoreUnused (session, editorOpen);
-    return {};
-#endif
 }
 
 std::optional<juce::String> setUpSixteenTaps (EditorSession& session, bool editorOpen)
 {
-#if ORMELT_HOST_HAS_GRID
     if (! editorOpen)
         spreadSixteenTaps (session.getContext().getDelayLineList());
     else
         session.growEditor (largestWidth, largestHeight);
 
     return {};
-#else
-    juce::ignoreUnused (session, editorOpen);
-    return {};
-#endif
 }
 
 std::optional<juce::String> setUpSettingsMenu (EditorSession& session, bool editorOpen)
