@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "EditorSession.h"
 #include "EditorStates.h"
+#include "FixedTempoPlayHead.h"
+#include "Layouts.h"
 #include "PluginHost.h"
 #include "Report.h"
 #include "X11Support.h"
@@ -190,12 +192,25 @@ int runBundleSnapshot (const Options& options)
     const auto file = outputFile (options.require ("output"));
     requireDisplay();
 
+    const auto pair = parseLayoutPair (options.get ("layout", "stereo:stereo"));
     auto loaded = loadPlugin (pluginPath, 48000.0, 512);
+    auto& plugin = *loaded.instance;
 
-    if (! loaded.instance->hasEditor())
+    if (! plugin.hasEditor())
         throw CommandFailure ("the plug-in has no editor");
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
+    // As the render command drives it: the layout, and a host playing at 120 bpm in 4/4.
+    const auto layout = makeBusesLayout (plugin, pair);
+
+    if (! plugin.checkBusesLayoutSupported (layout) || ! plugin.setBusesLayout (layout))
+        throw CommandFailure ("the plug-in does not accept the layout " + pair.toString().toStdString());
+
+    FixedTempoPlayHead playHead (120.0, { 4, 4 }, 48000.0);
+    plugin.setPlayHead (&playHead);
+    plugin.prepareToPlay (48000.0, 512);
+    letPluginSettle();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
 
     if (editor == nullptr)
         throw CommandFailure ("the plug-in's editor could not be opened");
@@ -207,6 +222,8 @@ int runBundleSnapshot (const Options& options)
 
     const auto pixels = grabWhenSettled (windowOf (*editor));
     editor.reset();
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
     writePng (toImage (pixels), file);
 
     report ("Saved a " + juce::String (pixels.width) + "x" + juce::String (pixels.height) + " snapshot of the "
@@ -217,7 +234,7 @@ int runBundleSnapshot (const Options& options)
 
 int runSnapshot (const juce::StringArray& arguments)
 {
-    const Options options (arguments, { { "plugin", true }, { "output", true }, { "state", true }, { "all", false }, { "output-dir", true }, { "list", false } });
+    const Options options (arguments, { { "plugin", true }, { "output", true }, { "state", true }, { "all", false }, { "output-dir", true }, { "list", false }, { "layout", true } });
 
     if (options.has ("list"))
     {

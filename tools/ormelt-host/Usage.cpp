@@ -37,10 +37,11 @@ const CommandUsage usages[] {
       "  load-state --plugin PATH --state STATE.bin [--output AGAIN.bin]\n"
       "      Loads a state into a fresh instance, and optionally saves that instance's state.\n" },
     { "snapshot",
-      "  snapshot --plugin PATH --output EDITOR.png\n"
+      "  snapshot --plugin PATH --output EDITOR.png [--layout IN:OUT]\n"
       "  snapshot (--state NAME --output EDITOR.png | --all --output-dir DIR | --list)\n"
       "      Opens the editor on the X display (e.g. under xvfb-run -a) and saves what the\n"
-      "      display shows of it as a PNG. With --plugin: a bundle's editor as it opens. With\n"
+      "      display shows of it as a PNG. With --plugin: a bundle's editor as it opens on the\n"
+      "      layout (default stereo:stereo) at 120 bpm, as 'render' drives it. With\n"
       "      --state or --all: this build's own editor (the code the host links) in a named\n"
       "      state, set up by clicks through its window; --all writes every state as\n"
       "      NAME.png and skips, with a line saying why, a state whose views this build lacks.\n"
