@@ -47,6 +47,11 @@ struct PitchShifterSettings
     int interval;
 };
 
+int maximumDelayInSamples (double sampleRate)
+{
+    return juce::roundToInt (sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0);
+}
+
 PitchShifterSettings pitchShifterSettings (double sampleRate)
 {
     // Rounding the rate to single precision first keeps 44.1 kHz at exactly 4410 and 1764.
@@ -261,7 +266,7 @@ float DelayLine::getOffset (flat::ParameterType kind) const
 }
 
 //==============================================================================
-void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration)
+void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory)
 {
     sampleRate = spec.sampleRate;
 
@@ -273,7 +278,22 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     chainOutputBuffer.setSize (numInputs, maximumBlockSize);
     chainOutputBuffer.clear();
 
-    delay.prepare (spec, juce::roundToInt (spec.sampleRate * maximumDelayMilliseconds / 1000.0));
+    if (sharedHistory != nullptr)
+    {
+        ownHistory.reset();
+        history = sharedHistory;
+    }
+    else
+    {
+        if (ownHistory == nullptr)
+            ownHistory = std::make_unique<InputHistory>();
+
+        ownHistory->prepare (numInputs, maximumBlockSize, maximumDelayInSamples (spec.sampleRate));
+        history = ownHistory.get();
+    }
+
+    listening = false;
+    delay.set (delay.samples, history->getMaximumDelayInSamples());
     filters.prepare (spec);
 
     pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
@@ -346,7 +366,7 @@ double DelayLine::computeDelayInSamples (double bpm, const TimeSignature& timeSi
         milliseconds = 0.0;
 
     const auto samples = sampleRate.load() * juce::jmin (milliseconds, maximumDelayMilliseconds) / 1000.0;
-    return juce::jlimit (0.0, static_cast<double> (delay.getMaximumDelayInSamples()), samples);
+    return juce::jlimit (0.0, static_cast<double> (history->getMaximumDelayInSamples()), samples);
 }
 
 float DelayLine::limitCutOff (float hz) const
@@ -360,19 +380,34 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
 {
     renderedSamples = 0;
 
-    const auto numSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
+    const auto blockSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
     const auto numChainChannels = chainOutputBuffer.getNumChannels();
     // A tap prepared for a wider layout than the block carries reads only what is there.
     const auto numInputs = juce::jmin (numChainChannels, static_cast<int> (block.getNumChannels()));
 
-    if (numSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0)
+    if (blockSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0 || history == nullptr)
         return;
+
+    if (ownHistory != nullptr)
+        ownHistory->write (juce::dsp::AudioBlock<const float> (block).getSubBlock (0, static_cast<size_t> (blockSamples)));
+
+    // Shared, the history holds the block as its owner wrote it, never longer than prepared.
+    const auto numSamples = juce::jmin (blockSamples, history->getBlockLength());
+
+    if (numSamples <= 0)
+        return;
+
+    if (! listening)
+    {
+        heardSince = history->getBlockStart();
+        listening = true;
+    }
 
     const auto gainOn = volumeEnabled.load();
     const auto filtersOn = hiPassLowPassEnabled.load();
     const auto pitchOn = pitchEnabled.load();
 
-    delay.setDelay (static_cast<float> (computeDelayInSamples (bpm, timeSignature)));
+    delay.set (static_cast<float> (computeDelayInSamples (bpm, timeSignature)), history->getMaximumDelayInSamples());
     const auto gain = gainOn ? decibelsToGain (volumeDb.load()) : 1.0f;
 
     if (filtersOn)
@@ -389,9 +424,10 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
         pitchShifter->setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
 
     const auto n = static_cast<size_t> (numSamples);
-    const juce::dsp::AudioBlock<const float> input (block.getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n));
     auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n);
-    delay.process (input, chainOutput, gain);
+
+    for (int ch = 0; ch < numInputs; ++ch)
+        history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
 
     // Switched off, the filters pass the signal and keep their state.
     if (filtersOn)
@@ -442,9 +478,16 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
     }
 }
 
+void DelayLine::prefetch (int numSamples) const noexcept
+{
+    if (history != nullptr)
+        history->prefetch (delay.whole, numSamples);
+}
+
 void DelayLine::reset()
 {
-    delay.reset();
+    // What the history holds from before is not heard: the tap starts from silence again.
+    listening = false;
     filters.reset();
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();

@@ -5,6 +5,7 @@
 #include <PluginState_generated.h>
 #include <dsp/BlockDelayLine.h>
 #include <dsp/HighLowPassFilter.h>
+#include <dsp/InputHistory.h>
 #include <dsp/meter/LevelMeter.h>
 #include <dsp/PitchShifter.h>
 #include <juce/ChannelConfiguration.h>
@@ -95,13 +96,19 @@ public:
     float getOffset (flat::ParameterType kind) const;
 
     //==============================================================================
-    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration);
+    /** With a shared history, the tap reads the input from it, and whoever owns it writes each
+        block into it before the tap's process; the history must outlive the tap's use of it.
+        Without one, the tap keeps a history of its own and writes the block itself. */
+    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr);
+
+    /** Renders the tap's share of the block's input. The tap hears the input from its first
+        block after a prepare or reset on; before that it is silent. */
     void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
 
     /** A hint before process: fetches the delay memory the coming block reads and writes. */
-    void prefetch (int numSamples) const noexcept { delay.prefetch (numSamples); }
+    void prefetch (int numSamples) const noexcept;
     void reset();
     int getLatencyInSamples() const noexcept;
 
@@ -143,8 +150,14 @@ private:
     juce::AudioBuffer<float> pitchOutputBuffer;
     juce::AudioBuffer<float> chainOutputBuffer;
     juce::AudioBuffer<float> pannerOutputBuffer;
-    // The chain: delay with the gain applied on its way out, then high-pass and low-pass.
-    BlockDelayLine delay;
+    // The chain: the delayed input with the gain applied on its way out of the history, then
+    // high-pass and low-pass.
+    InputHistory* history = nullptr;
+    std::unique_ptr<InputHistory> ownHistory;
+    BlockDelayLine::Delay delay;
+    // Audio thread: the number of the first input sample the tap hears, once it has heard a block.
+    std::int64_t heardSince = 0;
+    bool listening = false;
     HighLowPassFilter filters;
     std::unique_ptr<PitchShifter> pitchShifter;
     std::atomic<int> pitchLatency { 0 };

@@ -68,8 +68,8 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     if (line == nullptr)
         return;
 
-    // The tap's ten seconds of delay memory and its pitch shifter are allocated outside the
-    // lock, so the audio thread only ever waits for the append.
+    // The tap's buffers and its pitch shifter are allocated outside the lock, so the audio
+    // thread only ever waits for the append. Its delay memory is the list's shared history.
     PreparedLayout layout;
 
     {
@@ -78,14 +78,14 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     }
 
     if (layout.isPrepared())
-        line->prepare (layout.spec, layout.configuration);
+        line->prepare (layout.spec, layout.configuration, &history);
 
     std::lock_guard lock (mutex);
 
     // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
     // enough to prepare it again here, which also guarantees progress against a stream of them.
     if (layout.generation != prepared.generation && prepared.isPrepared())
-        line->prepare (prepared.spec, prepared.configuration);
+        line->prepare (prepared.spec, prepared.configuration, &history);
 
     const auto* tap = taps.add (line.release());
     notifyUpdated (tap->getId(), tap);
@@ -361,9 +361,12 @@ void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::Cha
     ++prepared.generation;
 
     wetBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), false, false, true);
+    history.prepare (configuration.input.size(),
+                     static_cast<int> (spec.maximumBlockSize),
+                     juce::roundToInt (spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0));
 
     for (auto* tap : taps)
-        tap->prepare (spec, configuration);
+        tap->prepare (spec, configuration, &history);
 
     updateLatency();
 }
@@ -374,6 +377,9 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
+
+    // The input once for all taps; they read it at their own delays.
+    history.write (juce::dsp::AudioBlock<const float> (block));
 
     if (numChannels > static_cast<size_t> (wetBuffer.getNumChannels()) || numSamples > static_cast<size_t> (wetBuffer.getNumSamples()))
     {
