@@ -76,3 +76,82 @@ float findPeak (const float* samples, int numSamples) noexcept
 
     return peak;
 }
+
+namespace
+{
+template <bool twoSources, bool adds>
+float mixInto (float* destination, const float* a, float gainA, const float* b, float gainB, int numSamples) noexcept
+{
+    int i = 0;
+    float peak = 0.0f;
+
+#if ORMELT_ADD_PEAK_SSE
+    const auto ga = _mm_set1_ps (gainA);
+    const auto gb = _mm_set1_ps (gainB);
+    auto m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps();
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        auto y0 = _mm_mul_ps (_mm_loadu_ps (a + i), ga);
+        auto y1 = _mm_mul_ps (_mm_loadu_ps (a + i + 4), ga);
+
+        if constexpr (twoSources)
+        {
+            y0 = _mm_add_ps (y0, _mm_mul_ps (_mm_loadu_ps (b + i), gb));
+            y1 = _mm_add_ps (y1, _mm_mul_ps (_mm_loadu_ps (b + i + 4), gb));
+        }
+
+        if constexpr (adds)
+        {
+            _mm_storeu_ps (destination + i, _mm_add_ps (_mm_loadu_ps (destination + i), y0));
+            _mm_storeu_ps (destination + i + 4, _mm_add_ps (_mm_loadu_ps (destination + i + 4), y1));
+        }
+
+        m0 = _mm_max_ps (m0, absolute (y0));
+        m1 = _mm_max_ps (m1, absolute (y1));
+    }
+
+    peak = horizontalMax (_mm_max_ps (m0, m1));
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        auto y = a[i] * gainA;
+
+        if constexpr (twoSources)
+            y += b[i] * gainB;
+
+        if constexpr (adds)
+            destination[i] += y;
+
+        peak = std::max (peak, std::abs (y));
+    }
+
+    return peak;
+}
+} // namespace
+
+float addMixAndFindPeak (float* destination, const float* a, float gainA, const float* b, float gainB, int numSamples) noexcept
+{
+    if (b == nullptr || gainB == 0.0f)
+    {
+        b = nullptr;
+        gainB = 0.0f;
+    }
+
+    if (gainA == 0.0f)
+    {
+        std::swap (a, b);
+        std::swap (gainA, gainB);
+    }
+
+    if (a == nullptr || gainA == 0.0f)
+        return 0.0f;
+
+    if (b == nullptr)
+        return destination != nullptr ? mixInto<false, true> (destination, a, gainA, nullptr, 0.0f, numSamples)
+                                      : mixInto<false, false> (nullptr, a, gainA, nullptr, 0.0f, numSamples);
+
+    return destination != nullptr ? mixInto<true, true> (destination, a, gainA, b, gainB, numSamples)
+                                  : mixInto<true, false> (nullptr, a, gainA, b, gainB, numSamples);
+}

@@ -6,3 +6,8 @@ float addAndFindPeak (float* destination, const float* source, int numSamples) n
 
 /** The largest absolute value of the samples (0 for none). */
 float findPeak (const float* samples, int numSamples) noexcept;
+
+/** Mixes one or two sources with their gains (y = a * gainA + b * gainB; b may be null), adds
+    the mix into destination unless it is null, and returns the largest absolute value of the
+    mix: a panned tap is summed and metered in one pass. A source whose gain is 0 is not read. */
+float addMixAndFindPeak (float* destination, const float* a, float gainA, const float* b, float gainB, int numSamples) noexcept;

@@ -334,6 +334,7 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
     pannerOutputBuffer.clear();
     renderedSamples = 0;
+    mixedSource = nullptr;
 
     if (! surroundPanner.prepare (spec, configuration))
         KDSP_LOG_ERROR ("Failed to prepare surround panner for {} => {}",
@@ -379,6 +380,7 @@ float DelayLine::limitCutOff (float hz) const
 void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
 {
     renderedSamples = 0;
+    mixedSource = nullptr;
 
     const auto blockSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
     const auto numChainChannels = chainOutputBuffer.getNumChannels();
@@ -457,8 +459,10 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     auto& source = pitchOn ? pitchOutputBuffer : chainOutputBuffer;
     const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
     auto destination = juce::dsp::AudioBlock<float> (pannerOutputBuffer).getSubBlock (0, n);
-    surroundPanner.process (sourceBlock, destination, n);
 
+    // While no pan gain moves, the panner only gives its gains, and addTo mixes the source into
+    // the output in one pass per channel instead of the panner rendering stage after stage.
+    mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &source : nullptr;
     renderedSamples = numSamples;
 }
 
@@ -468,6 +472,22 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
     // process wrote: the rest of the buffer still holds an older, longer block.
     const auto n = juce::jmin (static_cast<int> (block.getNumSamples()), renderedSamples);
     const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), pannerOutputBuffer.getNumChannels());
+
+    if (mixedSource != nullptr)
+    {
+        const auto* first = mixedSource->getReadPointer (0);
+        const auto* second = outputGains.numInputs > 1 && mixedSource->getNumChannels() > 1 ? mixedSource->getReadPointer (1) : nullptr;
+
+        for (int ch = 0; ch < static_cast<int> (outputGains.numOutputs); ++ch)
+        {
+            const auto& gains = outputGains.gains[static_cast<size_t> (ch)];
+            const auto peak = ch < numChannels ? addMixAndFindPeak (block.getChannelPointer (static_cast<size_t> (ch)), first, gains[0], second, gains[1], n)
+                                               : addMixAndFindPeak (nullptr, first, gains[0], second, gains[1], renderedSamples);
+            levelMeter.push ({ ch, static_cast<double> (peak) });
+        }
+
+        return;
+    }
 
     for (int ch = 0; ch < pannerOutputBuffer.getNumChannels(); ++ch)
     {
@@ -491,6 +511,7 @@ void DelayLine::reset()
     filters.reset();
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
+    mixedSource = nullptr;
     surroundPanner.reset();
 
     if (pitchShifter != nullptr)

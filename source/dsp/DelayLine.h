@@ -188,8 +188,11 @@ private:
     // Audio-thread state: whether the shifter ran in the previous block, so that switching
     // pitch on starts from silence instead of the audio it held when it was switched off.
     bool pitchWasRunning = false;
-    // Samples rendered into pannerOutputBuffer by the last process, which addTo adds.
+    // Samples rendered by the last process, which addTo adds: from pannerOutputBuffer, or from
+    // mixedSource through outputGains when the panner held still and gave its gains instead.
     int renderedSamples = 0;
+    const juce::AudioBuffer<float>* mixedSource = nullptr;
+    kdsp::SurroundPanner::OutputGains outputGains;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLine)
 };

@@ -197,3 +197,52 @@ TEST (TapStages, AddAndFindPeakAddsAndMeasuresEveryLength)
             EXPECT_FLOAT_EQ (destination[static_cast<size_t> (i)], 1.0f + source[static_cast<size_t> (i)]);
     }
 }
+
+// The one-pass mix of a panned tap: every length (vector body and tail), one or two sources,
+// gains of 0 that leave a source unread, and metering without adding.
+TEST (TapStages, AddMixAndFindPeakMixesAddsAndMeasuresEveryLength)
+{
+    struct Case
+    {
+        float gainA, gainB;
+        bool second, adds;
+    };
+
+    const Case cases[] = {
+        { 0.5f, 0.0f, false, true },
+        { 0.5f, -2.0f, true, true },
+        { 0.0f, 0.75f, true, true },
+        { 0.0f, 0.0f, true, true },
+        { 1.0f, 0.25f, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int n = 0; n <= 37; ++n)
+        {
+            std::vector<float> a (static_cast<size_t> (n)), b (static_cast<size_t> (n)), destination (static_cast<size_t> (n), 1.0f);
+
+            for (int i = 0; i < n; ++i)
+            {
+                a[static_cast<size_t> (i)] = (i % 2 == 0 ? -0.01f : 0.01f) * static_cast<float> (i);
+                b[static_cast<size_t> (i)] = 0.003f * static_cast<float> (i % 5);
+            }
+
+            float expectedPeak = 0.0f;
+            std::vector<float> expected (destination);
+
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const auto y = a[i] * c.gainA + (c.second ? b[i] * c.gainB : 0.0f);
+                expectedPeak = std::max (expectedPeak, std::abs (y));
+                expected[i] += c.adds ? y : 0.0f;
+            }
+
+            const auto peak = addMixAndFindPeak (c.adds ? destination.data() : nullptr, a.data(), c.gainA, c.second ? b.data() : nullptr, c.gainB, n);
+            EXPECT_FLOAT_EQ (peak, expectedPeak) << n;
+
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_FLOAT_EQ (destination[i], expected[i]) << n << " at " << i;
+        }
+    }
+}
