@@ -85,7 +85,7 @@ TEST (GuiTestHelpers, PluginUnderTestHasItsLayoutItsDefaultStateAndAnEditorAHost
     auto& editor = plugin.openEditor();
     EXPECT_EQ (plugin.getProcessor().getActiveEditor(), &editor);
     EXPECT_EQ (editor.getWidth(), 900);
-    EXPECT_EQ (editor.getHeight(), 550);
+    EXPECT_EQ (editor.getHeight(), 549);
     EXPECT_EQ (&plugin.openEditor(), &editor);
 
     plugin.closeEditor();

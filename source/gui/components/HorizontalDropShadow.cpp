@@ -1,5 +1,7 @@
 #include "HorizontalDropShadow.h"
 
+#include <gui/lookandfeel/Palette.h>
+
 HorizontalDropShadow::HorizontalDropShadow()
 {
     // Purely decorative: the rows below it keep their clicks.
@@ -8,7 +10,7 @@ HorizontalDropShadow::HorizontalDropShadow()
 
 void HorizontalDropShadow::paint (juce::Graphics& g)
 {
-    const auto base = juce::Colour (0x3c000000);
+    const auto base = Palette::headerShadow;
     const auto bottom = static_cast<float> (getHeight());
     juce::ColourGradient gradient (base, 0.0f, 0.0f, base.withAlpha (0.0f), 0.0f, bottom, false);
 

@@ -1,23 +1,48 @@
 #pragma once
 
+#include "RootView.h"
+
 #include <plugin/PluginChannelConfiguration.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class MainPluginProcessor;
 
-/** The editor window. Size changes are posted and applied later on the message thread. */
-class PluginEditor : public juce::AudioProcessorEditor, private PluginChannelConfiguration::Subscriber
+/**
+    The editor window. Its size and its limits follow what the views ask for; a view without an
+    answer gets the fallback numbers below. Size changes are posted to the editor's own executor
+    and applied later on the message thread, after every other subscriber of the change.
+*/
+class PluginEditor : public juce::AudioProcessorEditor
+    , private PluginChannelConfiguration::Subscriber
 {
 public:
     explicit PluginEditor (MainPluginProcessor& processor);
     ~PluginEditor() override;
 
+    /** Applies the requested size (and the limits); callable from any thread. */
     void scheduleSizeUpdate();
+
+    /** Renews the limits and keeps the current size within them; callable from any thread. */
     void scheduleSizeLimitsUpdate();
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
+
+    RootView& getRootView() noexcept { return rootView; }
+
+    struct SizeLimits
+    {
+        int minimumWidth = 0;
+        int minimumHeight = 0;
+        int maximumWidth = 0;
+        int maximumHeight = 0;
+    };
+
+    /** The limits a view's answers give, with the fallbacks; a maximum is never below its minimum. */
+    static SizeLimits getSizeLimits (const RequestedSizeProvider& view);
+
+    /** The size a view asks for, with the fallbacks. */
+    static juce::Point<int> getRequestedSize (const RequestedSizeProvider& view);
 
     static constexpr int defaultWidth = 900;
     static constexpr int defaultHeight = 550;
@@ -31,5 +56,9 @@ private:
     void applySizeLimits();
     void applySize();
 
+    MainPluginProcessor& processor;
+    RootView rootView;
     kdsp::MessageThreadExecutor executor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

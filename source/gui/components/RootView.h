@@ -1,0 +1,50 @@
+#pragma once
+
+#include "RequestedSizeProvider.h"
+
+#include <gui/lookandfeel/DefaultLookAndFeelScope.h>
+#include <juce/gui/ComponentStack.h>
+#include <plugin/PluginContext.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/**
+    Fills the editor: the look-and-feel, the tooltip window and a stack of full-size views with
+    the main view at the bottom. Size questions go to the view on top of the stack.
+*/
+class RootView : public juce::Component
+    , public RequestedSizeProvider
+    , public PluginContext::Subscriber
+{
+public:
+    explicit RootView (PluginContext& context);
+    ~RootView() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    std::optional<int> getRequestedHeight() const override;
+    std::optional<int> getRequestedWidth() const override;
+    std::optional<int> getMinimumHeight() const override;
+    std::optional<int> getMaximumHeight() const override;
+    std::optional<int> getMaximumWidth() const override;
+
+    void onTooltipsEnabledUpdated (bool enabled) override;
+
+    kdsp::ComponentStack& getComponentStack() noexcept { return componentStack; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    static constexpr int tooltipDelayMilliseconds = 700;
+
+private:
+    const RequestedSizeProvider* getTopView() const;
+
+    PluginContext& context;
+    DefaultLookAndFeelScope lookAndFeelScope;
+    kdsp::ComponentStack componentStack;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RootView)
+};
