@@ -379,8 +379,20 @@ float DelayLine::limitCutOff (float hz) const
 
 void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
 {
+    if (! startBlock (block, bpm, timeSignature))
+        return;
+
+    if (auto job = getFilterJob())
+        filters.process (job->block);
+
+    finishBlock();
+}
+
+bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
+{
     renderedSamples = 0;
     mixedSource = nullptr;
+    pending = {};
 
     const auto blockSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
     const auto numChainChannels = chainOutputBuffer.getNumChannels();
@@ -388,7 +400,7 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     const auto numInputs = juce::jmin (numChainChannels, static_cast<int> (block.getNumChannels()));
 
     if (blockSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0 || history == nullptr)
-        return;
+        return false;
 
     if (ownHistory != nullptr)
         ownHistory->write (juce::dsp::AudioBlock<const float> (block).getSubBlock (0, static_cast<size_t> (blockSamples)));
@@ -397,7 +409,7 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     const auto numSamples = juce::jmin (blockSamples, history->getBlockLength());
 
     if (numSamples <= 0)
-        return;
+        return false;
 
     if (! listening)
     {
@@ -425,17 +437,36 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     if (pitchShifter != nullptr)
         pitchShifter->setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
 
-    const auto n = static_cast<size_t> (numSamples);
-    auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n);
-
     for (int ch = 0; ch < numInputs; ++ch)
         history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
 
-    // Switched off, the filters pass the signal and keep their state.
-    if (filtersOn)
-        filters.process (chainOutput);
+    pending = { numSamples, numInputs, filtersOn, pitchOn };
+    return true;
+}
 
-    for (int ch = numInputs; ch < numChainChannels; ++ch)
+std::optional<HighLowPassFilter::Job> DelayLine::getFilterJob() noexcept
+{
+    // Switched off, the filters pass the signal and keep their state.
+    if (! pending.filtersOn || pending.numSamples <= 0)
+        return std::nullopt;
+
+    auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer)
+                           .getSubsetChannelBlock (0, static_cast<size_t> (pending.numInputs))
+                           .getSubBlock (0, static_cast<size_t> (pending.numSamples));
+    return HighLowPassFilter::Job { &filters, chainOutput };
+}
+
+void DelayLine::finishBlock()
+{
+    const auto numSamples = pending.numSamples;
+    const auto numChainChannels = chainOutputBuffer.getNumChannels();
+    const auto pitchOn = pending.pitchOn;
+    const auto n = static_cast<size_t> (numSamples);
+
+    if (numSamples <= 0)
+        return;
+
+    for (int ch = pending.numInputs; ch < numChainChannels; ++ch)
         chainOutputBuffer.clear (ch, 0, numSamples);
 
     const auto shifterRuns = pitchOn && pitchShifter != nullptr;
@@ -464,6 +495,7 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     // the output in one pass per channel instead of the panner rendering stage after stage.
     mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &source : nullptr;
     renderedSamples = numSamples;
+    pending = {};
 }
 
 void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TypedParameter;
@@ -104,6 +105,14 @@ public:
     /** Renders the tap's share of the block's input. The tap hears the input from its first
         block after a prepare or reset on; before that it is silent. */
     void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    /** process in three steps, so that a list can filter several taps together in between:
+        startBlock renders the delayed input (false: nothing to render, skip the rest); the
+        filter job, if the filters are on, must then run (alone, or through
+        HighLowPassFilter::processTogether) before finishBlock shifts and pans. */
+    bool startBlock (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    std::optional<HighLowPassFilter::Job> getFilterJob() noexcept;
+    void finishBlock();
+
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
 
@@ -188,6 +197,16 @@ private:
     // Audio-thread state: whether the shifter ran in the previous block, so that switching
     // pitch on starts from silence instead of the audio it held when it was switched off.
     bool pitchWasRunning = false;
+    // Between startBlock and finishBlock: what the block renders.
+    struct PendingBlock
+    {
+        int numSamples = 0;
+        int numInputs = 0;
+        bool filtersOn = false;
+        bool pitchOn = false;
+    };
+
+    PendingBlock pending;
     // Samples rendered by the last process, which addTo adds: from pannerOutputBuffer, or from
     // mixedSource through outputGains when the panner held still and gave its gains instead.
     int renderedSamples = 0;

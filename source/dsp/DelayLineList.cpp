@@ -404,15 +404,42 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     if (numTaps > 0)
         taps.getUnchecked (0)->prefetch (static_cast<int> (numSamples));
 
-    for (int i = 0; i < numTaps; ++i)
-    {
-        // The next tap's delay memory arrives while this one renders.
-        if (i + 1 < numTaps)
-            taps.getUnchecked (i + 1)->prefetch (static_cast<int> (numSamples));
+    // A few taps at a time, so that their filters run side by side in one pass while their
+    // outputs are still in cache for the sum.
+    constexpr int group = 4;
 
-        auto* tap = taps.getUnchecked (i);
-        tap->process (block, bpm, timeSignature);
-        tap->addTo (wet);
+    for (int first = 0; first < numTaps; first += group)
+    {
+        const auto end = juce::jmin (numTaps, first + group);
+        bool started[group] {};
+        HighLowPassFilter::Job jobs[group];
+        int numJobs = 0;
+
+        for (int i = first; i < end; ++i)
+        {
+            // The next tap's delay memory arrives while this one renders.
+            if (i + 1 < numTaps)
+                taps.getUnchecked (i + 1)->prefetch (static_cast<int> (numSamples));
+
+            auto* tap = taps.getUnchecked (i);
+            started[i - first] = tap->startBlock (block, bpm, timeSignature);
+
+            if (started[i - first])
+                if (auto job = tap->getFilterJob())
+                    jobs[numJobs++] = *job;
+        }
+
+        HighLowPassFilter::processTogether (jobs, numJobs);
+
+        for (int i = first; i < end; ++i)
+        {
+            auto* tap = taps.getUnchecked (i);
+
+            if (started[i - first])
+                tap->finishBlock();
+
+            tap->addTo (wet);
+        }
     }
 
     block.copyFrom (wet);

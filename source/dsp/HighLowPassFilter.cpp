@@ -110,10 +110,53 @@ void HighLowPassFilter::process (juce::dsp::AudioBlock<float>& block) noexcept
         first += count;
     }
 
+    snapStatesToZero();
+}
+
+void HighLowPassFilter::snapStatesToZero() noexcept
+{
     // As JUCE's filters do after each block: tails too small to hear never turn denormal.
     for (auto* states : { &highPassStates, &lowPassStates })
         for (auto& s : *states)
             s = { snapToZero (s.s1), snapToZero (s.s2) };
+}
+
+void HighLowPassFilter::processTogether (const Job* jobs, int numJobs) noexcept
+{
+    constexpr int maximumLanes = 8;
+    Lane lanes[maximumLanes];
+    int numLanes = 0;
+    int numSamples = -1;
+
+    for (int j = 0; j < numJobs; ++j)
+    {
+        auto& filter = *jobs[j].filter;
+        const auto& block = jobs[j].block;
+        const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), static_cast<int> (filter.highPassStates.size()));
+        const auto length = static_cast<int> (block.getNumSamples());
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (numLanes == maximumLanes || (numLanes > 0 && length != numSamples))
+            {
+                processLanes (lanes, numLanes, numSamples);
+                numLanes = 0;
+            }
+
+            numSamples = length;
+            lanes[numLanes++] = { &filter.highPass,
+                                  &filter.lowPass,
+                                  &filter.highPassStates[static_cast<size_t> (ch)],
+                                  &filter.lowPassStates[static_cast<size_t> (ch)],
+                                  block.getChannelPointer (static_cast<size_t> (ch)) };
+        }
+    }
+
+    if (numLanes > 0)
+        processLanes (lanes, numLanes, numSamples);
+
+    for (int j = 0; j < numJobs; ++j)
+        jobs[j].filter->snapStatesToZero();
 }
 
 void HighLowPassFilter::processSingle (float* samples, int numSamples, State& hpState, State& lpState) const noexcept
@@ -217,7 +260,153 @@ void HighLowPassFilter::processGroup (float* const* channels, int numChannels, i
         default: processLanes<4> (channels, numSamples, hp, lp); break;
     }
 }
+namespace
+{
+/** Coefficients, states and samples of four lanes, one vector each. */
+struct LaneVectors
+{
+    __m128 hc1, ha1, hm, ha2, he, hh, hhk;
+    __m128 lc1, la1, lm, la2, le, lg2h, lhalfE;
+    __m128 a1, a2, b1, b2;
+};
+
+inline __m128 highLowPassStep (LaneVectors& v, __m128 x) noexcept
+{
+    // The same operations, in the same order, as processLanes above.
+    const auto hd = _mm_sub_ps (x, v.a2);
+    const auto hy = _mm_sub_ps (_mm_mul_ps (v.hh, hd), _mm_mul_ps (v.hhk, v.a1));
+    const auto nextA2 = _mm_add_ps (_mm_add_ps (v.a2, _mm_mul_ps (v.hm, v.a2)), _mm_add_ps (_mm_mul_ps (v.ha2, x), _mm_mul_ps (v.he, v.a1)));
+    v.a1 = _mm_add_ps (_mm_mul_ps (v.hc1, v.a1), _mm_mul_ps (v.ha1, hd));
+    v.a2 = nextA2;
+
+    const auto ld = _mm_sub_ps (hy, v.b2);
+    const auto ly = _mm_add_ps (_mm_add_ps (_mm_mul_ps (v.lg2h, ld), _mm_mul_ps (v.lhalfE, v.b1)), v.b2);
+    const auto nextB2 = _mm_add_ps (_mm_add_ps (v.b2, _mm_mul_ps (v.lm, v.b2)), _mm_add_ps (_mm_mul_ps (v.la2, hy), _mm_mul_ps (v.le, v.b1)));
+    v.b1 = _mm_add_ps (_mm_mul_ps (v.lc1, v.b1), _mm_mul_ps (v.la1, ld));
+    v.b2 = nextB2;
+    return ly;
+}
+} // namespace
+
+void HighLowPassFilter::processLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    // Up to eight lanes in two vectors; a missing lane repeats the first and is never stored.
+    constexpr int numVectors = 2;
+    LaneVectors v[numVectors];
+    float* pointers[numVectors][4];
+
+    for (int k = 0; k < numVectors; ++k)
+    {
+        const Lane* l[4];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto index = k * 4 + i;
+            l[i] = index < numLanes ? &lanes[index] : &lanes[0];
+            pointers[k][i] = l[i]->samples;
+        }
+
+        const auto coefficient = [&] (float Coefficients::*member, bool high)
+        {
+            const auto of = [&] (int i) { return (high ? *l[i]->highPass : *l[i]->lowPass).*member; };
+            return _mm_setr_ps (of (0), of (1), of (2), of (3));
+        };
+
+        v[k].hc1 = coefficient (&Coefficients::c1, true);
+        v[k].ha1 = coefficient (&Coefficients::a1, true);
+        v[k].hm = coefficient (&Coefficients::m, true);
+        v[k].ha2 = coefficient (&Coefficients::a2, true);
+        v[k].he = coefficient (&Coefficients::e, true);
+        v[k].hh = coefficient (&Coefficients::h, true);
+        v[k].hhk = coefficient (&Coefficients::hk, true);
+        v[k].lc1 = coefficient (&Coefficients::c1, false);
+        v[k].la1 = coefficient (&Coefficients::a1, false);
+        v[k].lm = coefficient (&Coefficients::m, false);
+        v[k].la2 = coefficient (&Coefficients::a2, false);
+        v[k].le = coefficient (&Coefficients::e, false);
+        v[k].lg2h = coefficient (&Coefficients::g2h, false);
+        v[k].lhalfE = coefficient (&Coefficients::halfE, false);
+        v[k].a1 = _mm_setr_ps (l[0]->highPassState->s1, l[1]->highPassState->s1, l[2]->highPassState->s1, l[3]->highPassState->s1);
+        v[k].a2 = _mm_setr_ps (l[0]->highPassState->s2, l[1]->highPassState->s2, l[2]->highPassState->s2, l[3]->highPassState->s2);
+        v[k].b1 = _mm_setr_ps (l[0]->lowPassState->s1, l[1]->lowPassState->s1, l[2]->lowPassState->s1, l[3]->lowPassState->s1);
+        v[k].b2 = _mm_setr_ps (l[0]->lowPassState->s2, l[1]->lowPassState->s2, l[2]->lowPassState->s2, l[3]->lowPassState->s2);
+    }
+
+    const auto usedVectors = numLanes > 4 ? 2 : 1;
+    int i = 0;
+
+    // Four samples at a time: each lane's four samples are loaded as a row and turned into four
+    // vectors of one sample across the lanes, and back.
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (int k = 0; k < usedVectors; ++k)
+        {
+            auto r0 = _mm_loadu_ps (pointers[k][0] + i);
+            auto r1 = _mm_loadu_ps (pointers[k][1] + i);
+            auto r2 = _mm_loadu_ps (pointers[k][2] + i);
+            auto r3 = _mm_loadu_ps (pointers[k][3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+
+            r0 = highLowPassStep (v[k], r0);
+            r1 = highLowPassStep (v[k], r1);
+            r2 = highLowPassStep (v[k], r2);
+            r3 = highLowPassStep (v[k], r3);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+
+            const __m128 rows[] = { r0, r1, r2, r3 };
+
+            for (int lane = 0; lane < 4 && k * 4 + lane < numLanes; ++lane)
+                _mm_storeu_ps (pointers[k][lane] + i, rows[lane]);
+        }
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        for (int k = 0; k < usedVectors; ++k)
+        {
+            const auto x = _mm_setr_ps (pointers[k][0][i], pointers[k][1][i], pointers[k][2][i], pointers[k][3][i]);
+            alignas (16) float y[4];
+            _mm_store_ps (y, highLowPassStep (v[k], x));
+
+            for (int lane = 0; lane < 4 && k * 4 + lane < numLanes; ++lane)
+                pointers[k][lane][i] = y[lane];
+        }
+    }
+
+    for (int k = 0; k < usedVectors; ++k)
+    {
+        alignas (16) float s[4][4];
+        _mm_store_ps (s[0], v[k].a1);
+        _mm_store_ps (s[1], v[k].a2);
+        _mm_store_ps (s[2], v[k].b1);
+        _mm_store_ps (s[3], v[k].b2);
+
+        for (int lane = 0; lane < 4 && k * 4 + lane < numLanes; ++lane)
+        {
+            const auto& l = lanes[k * 4 + lane];
+            *l.highPassState = { s[0][lane], s[1][lane] };
+            *l.lowPassState = { s[2][lane], s[3][lane] };
+        }
+    }
+}
 #else
+void HighLowPassFilter::processLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    for (int i = 0; i < numLanes; ++i)
+    {
+        const auto& l = lanes[i];
+        const auto hp = *l.highPass;
+        const auto lp = *l.lowPass;
+        auto a = *l.highPassState, c = *l.lowPassState;
+
+        for (int n = 0; n < numSamples; ++n)
+            l.samples[n] = lowPassStep (lp, c, highPassStep (hp, a, l.samples[n]));
+
+        *l.highPassState = a;
+        *l.lowPassState = c;
+    }
+}
+
 void HighLowPassFilter::processGroup (float* const* channels, int numChannels, int numSamples, State* hp, State* lp) const noexcept
 {
     for (int c = 0; c < numChannels; ++c)

@@ -246,3 +246,77 @@ TEST (TapStages, AddMixAndFindPeakMixesAddsAndMeasuresEveryLength)
         }
     }
 }
+
+// Filters run together, side by side in the lanes of two vectors, must give each filter exactly
+// what it gives alone: any mix of channel counts (more lanes than fit in one pass, a lane
+// count that leaves lanes empty), cut-offs and states carried over from block to block.
+TEST (TapStages, HighLowPassFiltersTogetherGiveExactlyWhatEachGivesAlone)
+{
+    struct Tap
+    {
+        int numChannels;
+        float highPass, lowPass;
+    };
+
+    const std::vector<std::vector<Tap>> groups {
+        { { 2, 200.0f, 8000.0f } },
+        { { 1, 20.0f, 20000.0f }, { 1, 500.0f, 1000.0f }, { 1, 80.0f, 12000.0f } },
+        { { 2, 200.0f, 8000.0f }, { 2, 20.0f, 20000.0f }, { 2, 1000.0f, 2000.0f }, { 2, 300.0f, 400.0f } },
+        { { 2, 200.0f, 8000.0f }, { 12, 150.0f, 5000.0f }, { 1, 40.0f, 18000.0f } },
+    };
+
+    const auto input = noise (12, 2048, 9);
+
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE (std::to_string (group.size()) + " filters");
+        const auto numFilters = group.size();
+        std::vector<HighLowPassFilter> together (numFilters), alone (numFilters);
+        std::vector<juce::AudioBuffer<float>> togetherOut, aloneOut;
+
+        for (size_t f = 0; f < numFilters; ++f)
+        {
+            const juce::dsp::ProcessSpec spec { 48000.0, 512, static_cast<juce::uint32> (group[f].numChannels) };
+
+            for (auto* filter : { &together[f], &alone[f] })
+            {
+                filter->prepare (spec);
+                filter->setCutoffFrequencies (group[f].highPass, group[f].lowPass);
+            }
+
+            togetherOut.emplace_back (group[f].numChannels, 512);
+            aloneOut.emplace_back (group[f].numChannels, 512);
+        }
+
+        // Blocks of several lengths, down to fewer samples than one pass of four takes.
+        int pos = 0;
+
+        for (const auto length : { 512, 3, 301, 1, 64, 511 })
+        {
+            std::vector<HighLowPassFilter::Job> jobs;
+
+            for (size_t f = 0; f < numFilters; ++f)
+            {
+                for (int ch = 0; ch < group[f].numChannels; ++ch)
+                {
+                    togetherOut[f].copyFrom (ch, 0, input, ch, pos, length);
+                    aloneOut[f].copyFrom (ch, 0, input, ch, pos, length);
+                }
+
+                auto block = juce::dsp::AudioBlock<float> (aloneOut[f]).getSubBlock (0, static_cast<size_t> (length));
+                alone[f].process (block);
+                jobs.push_back ({ &together[f], juce::dsp::AudioBlock<float> (togetherOut[f]).getSubBlock (0, static_cast<size_t> (length)) });
+            }
+
+            HighLowPassFilter::processTogether (jobs.data(), static_cast<int> (jobs.size()));
+
+            for (size_t f = 0; f < numFilters; ++f)
+                for (int ch = 0; ch < group[f].numChannels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (togetherOut[f].getSample (ch, i), aloneOut[f].getSample (ch, i))
+                            << "filter " << f << ", channel " << ch << ", sample " << pos + i;
+
+            pos += length;
+        }
+    }
+}
