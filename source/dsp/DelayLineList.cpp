@@ -404,9 +404,9 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     if (numTaps > 0)
         taps.getUnchecked (0)->prefetch (static_cast<int> (numSamples));
 
-    // A few taps at a time, so that their filters run side by side in one pass while their
+    // Eight taps at a time, so that their filters run side by side in one pass while their
     // outputs are still in cache for the sum.
-    constexpr int group = 4;
+    constexpr int group = 8;
 
     for (int first = 0; first < numTaps; first += group)
     {

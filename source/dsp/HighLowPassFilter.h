@@ -80,6 +80,10 @@ private:
     };
 
     static void processLanes (const Lane* lanes, int numLanes, int numSamples) noexcept;
+    /** Up to sixteen lanes in two vectors of eight, where the processor has them. */
+    static void processWideLanes (const Lane* lanes, int numLanes, int numSamples) noexcept;
+    static void processSomeLanes (const Lane* lanes, int numLanes, int numSamples) noexcept;
+    static int getMaximumLanes() noexcept;
     void snapStatesToZero() noexcept;
 
     double sampleRate = 44100.0;
