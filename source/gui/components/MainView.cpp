@@ -19,6 +19,19 @@ struct DefaultKeys
     int unshifted;
     int shifted;
 };
+juce::Button* findButtonNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
+            return button;
+
+        if (auto* found = findButtonNamed (*child, name))
+            return found;
+    }
+
+    return nullptr;
+}
 } // namespace
 
 MainView::MainView (PluginContext& c) : context (c)
@@ -86,6 +99,7 @@ void MainView::resized()
     menuView.setBounds (r);
 
     mainHeaderView.setBounds (r.removeFromTop (headerHeight));
+    anchorMenuToSettingsButton();
     headerShadow.setBounds (r.getX(), r.getY(), r.getWidth(), std::min (shadowHeight, r.getHeight()));
 
     if (showLevelMeter)
@@ -183,6 +197,13 @@ void MainView::zoomBy (double step)
 {
     context.updateTimelineSettings ([step] (flat::TimelineSettingsT& s) { s.zoom = s.zoom + step * s.zoom; }, kdsp::CallbackStrategy::Asynchronous);
     context.scheduleEditorSizeLimitsUpdate();
+}
+
+// The header lays out its Settings button as it is resized; the menu opens under it.
+void MainView::anchorMenuToSettingsButton()
+{
+    if (auto* button = findButtonNamed (mainHeaderView, "Settings"))
+        menuView.setAnchor (getLocalArea (button, button->getLocalBounds()));
 }
 
 void MainView::componentMovedOrResized (juce::Component&, bool, bool wasResized)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "CustomViewport.h"
-#include "GridViewStandIn.h"
 #include "HorizontalDropShadow.h"
 #include "MainHeaderViewStandIn.h"
 #include "MainParametersSectionStandIn.h"
-#include "MenuViewStandIn.h"
+#include "MenuView.h"
 #include "RequestedSizeProvider.h"
 #include "meter/LevelMeterComponent.h"
+#include "rows/GridView.h"
 #include "timeline/BeatsHeader.h"
 #include "widgets/ScrollbarButton.h"
 
@@ -57,7 +57,7 @@ public:
     BeatsHeader& getBeatsHeader() noexcept { return beatsHeader; }
     juce::Component& getGridComponent() noexcept { return gridView; }
     juce::Component& getParametersComponent() noexcept { return mainParametersSection; }
-    juce::Component& getMenuComponent() noexcept { return menuView; }
+    MenuView& getMenuComponent() noexcept { return menuView; }
     juce::Component& getHeaderComponent() noexcept { return mainHeaderView; }
     juce::Component& getHeaderShadow() noexcept { return headerShadow; }
     ScrollbarButton& getZoomInButton() noexcept { return zoomInButton; }
@@ -77,12 +77,13 @@ public:
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void zoomBy (double step);
+    void anchorMenuToSettingsButton();
 
     PluginContext& context;
     MainHeaderViewStandIn mainHeaderView { context };
-    MenuViewStandIn menuView { context };
+    MenuView menuView { context };
     CustomViewport gridViewport;
-    GridViewStandIn gridView { context, gridViewport };
+    GridView gridView { context, gridViewport };
     BeatsHeader beatsHeader { context };
     ScrollbarButton zoomInButton { "Zoom In" };
     ScrollbarButton zoomOutButton { "Zoom Out" };

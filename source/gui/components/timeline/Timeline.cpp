@@ -16,17 +16,17 @@ void Timeline::onTimelineSettingsUpdated (const flat::TimelineSettingsT& setting
     repaint();
 }
 
-double Timeline::getBarX (int bar) const noexcept
+double Timeline::getBarX (std::int64_t bar) const noexcept
 {
-    return bar == 0 ? leftMargin : getBarWidth() * bar + leftMargin;
+    return bar == 0 ? leftMargin : getBarWidth() * static_cast<double> (bar) + leftMargin;
 }
 
-double Timeline::getBeatX (int beat, int beatsPerBar) const noexcept
+double Timeline::getBeatX (std::int64_t beat, int beatsPerBar) const noexcept
 {
-    return beat == 0 ? leftMargin : getBarWidth() * beat / beatsPerBar + leftMargin;
+    return beat == 0 ? leftMargin : getBarWidth() * static_cast<double> (beat) / beatsPerBar + leftMargin;
 }
 
-double Timeline::getGridX (int step, int division, juce::AudioPlayHead::TimeSignature timeSignature, flat::NoteType noteType) const noexcept
+double Timeline::getGridX (std::int64_t step, int division, juce::AudioPlayHead::TimeSignature timeSignature, flat::NoteType noteType) const noexcept
 {
     auto x = 0.0;
 
@@ -34,7 +34,7 @@ double Timeline::getGridX (int step, int division, juce::AudioPlayHead::TimeSign
     {
         // Steps per bar in double: 7/8 at division 4 has 3.5 of them.
         const auto stepsPerBar = static_cast<double> (timeSignature.numerator) * division / timeSignature.denominator;
-        x = getBarWidth() / stepsPerBar * step;
+        x = getBarWidth() / stepsPerBar * static_cast<double> (step);
     }
 
     switch (noteType)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+
 /**
     Base of every view drawn on the time axis. Keeps its own copy of the timeline settings and
     turns bars into pixels with one set of rules, so that the ruler, the grid lines and the delay
@@ -38,9 +40,11 @@ public:
     double getScrollYInPixels() const noexcept { return timelineSettings.scrollY * rowHeight; }
     double getBeatWidth (int beatsPerBar) const noexcept { return getBarWidth() / beatsPerBar; }
 
-    double getBarX (int bar) const noexcept;
-    double getBeatX (int beat, int beatsPerBar) const noexcept;
-    double getGridX (int step, int division, juce::AudioPlayHead::TimeSignature timeSignature, flat::NoteType noteType) const noexcept;
+    // Indexes are 64-bit: with a host's odd time signature a walk over the lines of a long
+    // timeline counts beyond the range of an int.
+    double getBarX (std::int64_t bar) const noexcept;
+    double getBeatX (std::int64_t beat, int beatsPerBar) const noexcept;
+    double getGridX (std::int64_t step, int division, juce::AudioPlayHead::TimeSignature timeSignature, flat::NoteType noteType) const noexcept;
 
     const flat::TimelineSettingsT& getTimelineSettingsCopy() const noexcept { return timelineSettings; }
 

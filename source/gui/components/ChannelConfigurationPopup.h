@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DisplayButton.h"
+#include "PopupBackgroundComponent.h"
+#include "widgets/TextButton.h"
+
+#include <plugin/PluginChannelConfiguration.h>
+
+/**
+    Lets the user narrow the input and output channel formats below the host's. Each display
+    button shows the preferred format of its side (Auto follows the host) and opens the list of
+    the formats that fit; the texts follow what the channel configuration reports.
+*/
+class ChannelConfigurationPopup : public PopupBackgroundComponent
+    , public PluginChannelConfiguration::Subscriber
+{
+public:
+    explicit ChannelConfigurationPopup (PluginChannelConfiguration& configuration);
+    ~ChannelConfigurationPopup() override;
+
+    void resized() override;
+
+    static constexpr int defaultWidth = 260;
+    static constexpr int defaultHeight = 230;
+
+private:
+    void onPreferredChannelConfigurationUpdated (const kdsp::ChannelConfiguration& configuration) override;
+    void showPreferredConfiguration();
+    void showList (bool isInput);
+
+    juce::Label title { "Title", "Channel configuration" };
+    juce::Label inputLabel { "Input label", "Input channel format" };
+    juce::Label outputLabel { "Output label", "Output channel format" };
+    DisplayButton inputButton { "Input configuration" };
+    DisplayButton outputButton { "Output configuration" };
+    TextButton closeButton { "Close" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelConfigurationPopup)
+};

@@ -1,0 +1,17 @@
+#include "DialogParent.h"
+
+#include "RootView.h"
+
+juce::Component* findDialogParent (juce::Component& from)
+{
+    if (auto* root = from.findParentComponentOfClass<RootView>())
+        return root;
+
+    // A view shown on its own, outside an editor: the outermost component of its window.
+    auto* top = from.getTopLevelComponent();
+
+    if (top == &from || dynamic_cast<juce::DialogWindow*> (top) != nullptr)
+        return nullptr;
+
+    return top;
+}

@@ -1,0 +1,214 @@
+#include "DelayLinePoint.h"
+
+#include <dsp/DelayLineList.h>
+#include <dsp/meter/LevelMeterScale.h>
+#include <gui/components/RootView.h>
+#include <gui/lookandfeel/Palette.h>
+#include <juce/logging/Log.h>
+
+#include <cmath>
+
+DelayLinePointBase::DelayLinePointBase (int idIn, DelayLineList& list) : delayLineList (list), id (idIn) {}
+
+DelayLinePointBase::~DelayLinePointBase() = default;
+
+void DelayLinePointBase::mouseDown (const juce::MouseEvent& e)
+{
+    boundsAtMouseDown = getBounds();
+
+    // Replacing the guard first clears the flag of a gesture that never saw its mouse-up.
+    ignoreDragGuard = kdsp::ErasedScopeGuard ([this] { setViewportIgnoreDragFlag (false); });
+    setViewportIgnoreDragFlag (true);
+
+    precisionMode = e.mods.isCtrlDown();
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (e.mods.isCtrlDown())
+        {
+            // The rows destroy their points of the tap inside this call, this one included:
+            // nothing of this object may be touched once it returns.
+            const auto tap = id;
+            auto& list = delayLineList;
+            list.removeDelayLine (tap);
+            return;
+        }
+
+        showContextMenu();
+        return;
+    }
+
+    if (e.mods.isLeftButtonDown() && e.mods.isAltDown())
+        duplicatedId = delayLineList.duplicateDelayLine (id);
+}
+
+void DelayLinePointBase::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! e.mods.isRightButtonDown() && ! e.mods.isAltDown() && ignoreDragGuard)
+    {
+        if (onDrag)
+            onDrag (id, boundsAtMouseDown, e, precisionMode);
+
+        return;
+    }
+
+    // An Alt-drag: the row hands the same drag back without Alt, so this tap follows the mouse
+    // while the copy made at mouse-down stays where the tap was.
+    if (e.mods.isLeftButtonDown() && e.mods.isAltDown() && duplicatedId >= 0 && onDuplicateDrag)
+        onDuplicateDrag (id, e);
+}
+
+void DelayLinePointBase::mouseUp (const juce::MouseEvent&)
+{
+    if (ignoreDragGuard)
+        ignoreDragGuard.reset();
+
+    duplicatedId = -1;
+}
+
+void DelayLinePointBase::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (onReset)
+        onReset (id);
+}
+
+void DelayLinePointBase::enablementChanged()
+{
+    repaint();
+}
+
+juce::String DelayLinePointBase::getTooltip()
+{
+    return tooltip;
+}
+
+void DelayLinePointBase::showContextMenu()
+{
+    if (! contextMenuFactory)
+    {
+        KDSP_LOG_ERROR ("No context menu factory set.");
+        return;
+    }
+
+    auto menu = contextMenuFactory (id);
+
+    if (menu == nullptr)
+    {
+        KDSP_LOG_ERROR ("Failed to create context menu.");
+        return;
+    }
+
+    auto* root = findParentComponentOfClass<RootView>();
+
+    if (root == nullptr)
+    {
+        KDSP_LOG_ERROR ("Failed to find the root component.");
+        return;
+    }
+
+    const auto area = root->getLocalArea (this, getLocalBounds());
+
+    // The call-out box takes the menu over here, pointing at the area, inside the root view.
+    juce::ignoreUnused (area);
+}
+
+//==============================================================================
+DelayLinePoint::DelayLinePoint (int idIn, juce::Colour colourIn, DelayLineList& list, bool showsClippingIn)
+    : DelayLinePointBase (idIn, list),
+      LevelMeter::Subscriber (LevelMeterScale::getDelayPointScale(), 1),
+      colour (colourIn),
+      showsClipping (showsClippingIn),
+      shadow ({ ShadowSpec { colourIn, 7, {}, 0, false } })
+{
+    // A tap without a meter gives an empty subscription: the point then shows silence.
+    setSubscription (list.subscribeToLevelMeter (idIn, this));
+}
+
+DelayLinePoint::~DelayLinePoint() = default;
+
+void DelayLinePoint::update (double newPosition, float newValue)
+{
+    position = newPosition;
+    value = newValue;
+    repaint();
+}
+
+float DelayLinePoint::getValue() const noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, value);
+}
+
+void DelayLinePoint::onLevelMessagesProcessed()
+{
+    repaint();
+}
+
+void DelayLinePoint::onNumChannelsChanged (int)
+{
+    setDecayRate (decayDbPerSecond);
+    setPeakHoldTime (2000);
+}
+
+void DelayLinePoint::paint (juce::Graphics& g)
+{
+    const auto level = getLevel (0);
+    const auto peak = getPeak (0);
+    auto c = colour;
+
+    if (isEnabled())
+    {
+        if (peak >= clipThreshold && showsClipping)
+            c = juce::Colours::red;
+
+        // 1 at full scale, 0.7 at -20 dB, nothing from about -67 dB down (and for silence).
+        const auto brightness = level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f;
+
+        c = c.brighter (brightness);
+        shadow.setColour (c.withAlpha (brightness), 0);
+        shadow.setSpread (3, 0);
+    }
+    else
+    {
+        c = Palette::iconGrey;
+        shadow.setColour (Palette::iconGrey.withAlpha (0.3f), 0);
+    }
+
+    g.setColour (c);
+
+    const auto bounds = getLocalBounds().toFloat();
+
+    if (value >= 0.0f && value <= 1.0f)
+    {
+        juce::Path dot;
+        dot.addEllipse (bounds.getX() + 10.0f, bounds.getY() + 10.0f, juce::jmax (0.0f, bounds.getWidth() - 20.0f), juce::jmax (0.0f, bounds.getHeight() - 20.0f));
+        shadow.render (g, dot);
+        g.fillPath (dot);
+        return;
+    }
+
+    // Beyond the row the point sits on the row's edge, half cut off: the caret lies in the half
+    // that shows.
+    const auto bx = bounds.getX() + 9.0f;
+    const auto by = bounds.getY() + 9.0f;
+    const auto bw = juce::jmax (0.0f, bounds.getWidth() - 18.0f);
+    const auto bh = juce::jmax (0.0f, bounds.getHeight() - 18.0f);
+
+    juce::Path caret;
+
+    if (value > 1.0f)
+    {
+        caret.startNewSubPath (bx, by + 1.0f + bh);
+        caret.lineTo (bx + bw / 2.0f, by + bh / 2.0f + 2.0f);
+        caret.lineTo (bx + bw, by + 1.0f + bh);
+    }
+    else
+    {
+        caret.startNewSubPath (bx, by - 1.0f);
+        caret.lineTo (bx + bw / 2.0f, by + bh / 2.0f - 2.0f);
+        caret.lineTo (bx + bw, by - 1.0f);
+    }
+
+    const juce::PathStrokeType stroke (3.0f);
+    shadow.renderStroked (g, caret, stroke);
+    g.strokePath (caret, stroke);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gui/components/timeline/Timeline.h>
+#include <juce/ChannelConfiguration.h>
+
+#include <array>
+
+class DelayLineList;
+class MainParameter;
+
+/**
+    One lane of the grid: time in bars left to right, the row's value 0 (bottom) to 1 (top).
+    Paints the lane with its value lines, the merged bar, beat and grid lines and its three axis
+    labels; a click on an empty spot creates a tap there, snapped to the grid.
+
+    Grid settings and time signatures that would make the lines or the snapping divide by zero
+    or never end (a division outside 1..64, a side of the signature at 0 or below) are replaced
+    by the defaults when they arrive; see getUsableGridSettings and getUsableTimeSignature.
+*/
+class ParameterRowBase : public Timeline
+{
+public:
+    /** Top, middle and bottom axis labels. */
+    using Labels = std::array<juce::String, 3>;
+
+    ParameterRowBase (Labels labels, PluginContext& context, int valueSteps);
+    ~ParameterRowBase() override;
+
+    virtual bool isParameterSupported (const kdsp::ChannelConfiguration& configuration) const = 0;
+    virtual void createDelayLine (double positionInBars, float value) = 0;
+    virtual bool isSnapToGridEnabled() const = 0;
+
+    void paint (juce::Graphics& g) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    void onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature) override;
+    void onGridSettingsUpdated (const flat::GridSettingsT& settings) override;
+
+    /** A position in bars moved to the nearest bar, beat or grid line while snapping is on. */
+    double snapPosition (double positionInBars) const;
+
+    /** A height in pixels moved to the nearest value line on rows of more than two value steps. */
+    double snapValue (double y) const;
+
+    const flat::GridSettingsT& getGridSettings() const noexcept { return gridSettings; }
+    juce::AudioPlayHead::TimeSignature getTimeSignature() const noexcept { return timeSignature; }
+    int getValueSteps() const noexcept { return valueSteps; }
+    const Labels& getLabels() const noexcept { return labels; }
+
+    static flat::GridSettingsT getUsableGridSettings (const flat::GridSettingsT& settings);
+    static juce::AudioPlayHead::TimeSignature getUsableTimeSignature (const juce::AudioPlayHead::TimeSignature& signature);
+
+    /** Kind of a vertical line of the lane. */
+    enum class LineKind
+    {
+        bar,
+        beat,
+        grid
+    };
+
+    /**
+        Walks the lane's vertical lines left to right as they are painted: calls draw with the
+        pixel column and the kind of each line that shows between the columns first and last
+        (inclusive), the first line beyond last included. Where lines coincide only one is drawn,
+        the bar before the beat before the grid. Several lines in one pixel column are walked as
+        the last of each kind in it, which paints the same pixels and keeps the walk as long as
+        the row is wide, whatever the time signature.
+    */
+    void walkVerticalLines (int firstColumn, int lastColumn, const std::function<void (int column, LineKind kind)>& draw) const;
+
+protected:
+    /** Moves the tap from the point's drag: the point's centre at mouse-down plus the (scaled) movement. */
+    void onPointDragged (int id, juce::Rectangle<int> boundsAtMouseDown, const juce::MouseEvent& e, bool precision, flat::ParameterType kind);
+
+    /** The horizontal part of a point's drag: the new position in bars, never before 0. */
+    double getDraggedPosition (juce::Rectangle<int> boundsAtMouseDown, const juce::MouseEvent& e, bool precision) const;
+
+    static double getDragFactor (bool precision) noexcept { return precision ? 0.1 : 1.0; }
+
+    /** The same event without Alt: an Alt-drag handed back to its point as a plain drag. */
+    static juce::MouseEvent withoutAlt (const juce::MouseEvent& e);
+
+    /** Enables the row (its points look grey while disabled) from its feature's switch. */
+    void followEnableParameter (const MainParameter& parameter, flat::ParameterType enableType);
+
+    PluginContext& context;
+
+    /** Made on the message thread, for work that host-thread notifications post there. */
+    const juce::Component::SafePointer<ParameterRowBase> messageThreadSelf;
+
+private:
+    Labels labels;
+    flat::GridSettingsT gridSettings;
+    juce::AudioPlayHead::TimeSignature timeSignature;
+    int valueSteps;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterRowBase)
+};

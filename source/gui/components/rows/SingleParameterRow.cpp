@@ -1,0 +1,125 @@
+#include "SingleParameterRow.h"
+#include "MessageThreadHandOff.h"
+
+#include <plugin/MainParameter.h>
+#include <plugin/ParameterTypes.h>
+
+#include <algorithm>
+
+SingleParameterRow::SingleParameterRow (PluginContext& contextIn,
+                                        flat::ParameterType typeIn,
+                                        flat::ParameterType enableTypeIn,
+                                        Labels labelsIn,
+                                        juce::Colour colourIn,
+                                        int valueStepsIn)
+    : ParameterRowBase (std::move (labelsIn), contextIn, valueStepsIn),
+      type (typeIn),
+      enableType (enableTypeIn),
+      colour (colourIn)
+{
+    // Replays every tap, then every global parameter (the enable switch among them).
+    DelayLineList::Subscriber::subscribe (context.getDelayLineList());
+    PluginContext::Subscriber::subscribe (context);
+    repaint();
+}
+
+SingleParameterRow::~SingleParameterRow() = default;
+
+bool SingleParameterRow::isParameterSupported (const kdsp::ChannelConfiguration& configuration) const
+{
+    return isParameterTypeSupported (type, configuration);
+}
+
+void SingleParameterRow::createDelayLine (double positionInBars, float value)
+{
+    context.getDelayLineList().addDelayLineAtPosition (positionInBars, type, value);
+}
+
+bool SingleParameterRow::isSnapToGridEnabled() const
+{
+    return static_cast<bool> (context.getViewSettings().snapToGrid.getValue());
+}
+
+DelayLinePoint* SingleParameterRow::findPoint (int id) const
+{
+    const auto found = std::find_if (points.begin(), points.end(), [id] (const auto& p) { return p->getId() == id; });
+    return found != points.end() ? found->get() : nullptr;
+}
+
+void SingleParameterRow::onDelayLineUpdated (int id, const DelayLine* line)
+{
+    // From a host thread the tap is looked up again on the message thread: it may be gone by then.
+    if (deferToMessageThread<ParameterRowBase> (messageThreadSelf, [id] (ParameterRowBase& row) {
+            auto& self = static_cast<SingleParameterRow&> (row);
+            self.onDelayLineUpdated (id, self.context.getDelayLineList().findDelayLine (id));
+        }))
+        return;
+
+    if (line != nullptr)
+    {
+        if (findPoint (id) == nullptr)
+            addPoint (id);
+
+        findPoint (id)->update (line->getPosition(), line->getNormalisedValue (type));
+    }
+    else
+    {
+        const auto found = std::find_if (points.begin(), points.end(), [id] (const auto& p) { return p->getId() == id; });
+
+        if (found != points.end())
+        {
+            // Out of the list before it is destroyed: the point may be the one whose Ctrl-right-click
+            // is being handled, which touches nothing after this.
+            auto point = std::move (*found);
+            points.erase (found);
+            point.reset();
+        }
+    }
+
+    resized();
+}
+
+void SingleParameterRow::addPoint (int id)
+{
+    auto point = std::make_unique<DelayLinePoint> (id, colour, context.getDelayLineList(), type == flat::ParameterType::Volume);
+
+    point->setOnDrag ([this] (int tap, juce::Rectangle<int> bounds, const juce::MouseEvent& e, bool precision) {
+        onPointDragged (tap, bounds, e, precision, type);
+    });
+
+    point->setOnDuplicateDrag ([this] (int tap, const juce::MouseEvent& e) {
+        if (auto* p = findPoint (tap))
+            p->mouseDrag (withoutAlt (e));
+    });
+
+    point->setOnReset ([this] (int tap) { context.getDelayLineList().resetDelayLineParameter (tap, type); });
+    point->setContextMenuFactory (makeContextMenuFactory());
+
+    addAndMakeVisible (*point);
+    points.push_back (std::move (point));
+}
+
+DelayLinePointBase::ContextMenuFactory SingleParameterRow::makeContextMenuFactory()
+{
+    // The point menu for this row's kind, 160 × 150, is made here once it exists.
+    return [] (int) -> std::unique_ptr<juce::Component> { return nullptr; };
+}
+
+void SingleParameterRow::onMainParameterUpdated (const MainParameter& parameter)
+{
+    followEnableParameter (parameter, enableType);
+}
+
+void SingleParameterRow::resized()
+{
+    const auto h = static_cast<float> (getHeight());
+    const auto barWidth = getBarWidth();
+
+    for (auto& point : points)
+    {
+        const auto v = point->getValue();
+        const auto x = juce::roundToInt (static_cast<float> (point->getPosition() * barWidth + leftMargin) - pointSize / 2.0f);
+        const auto y = juce::roundToInt (h - v * h - pointSize / 2.0f);
+        point->setBounds (x, y, pointSize, pointSize);
+    }
+}

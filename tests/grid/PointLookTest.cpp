@@ -1,0 +1,156 @@
+#include "GridRig.h"
+
+#include <gui/lookandfeel/Palette.h>
+
+using namespace grid_testing;
+using namespace testing_support;
+
+namespace
+{
+/** A point of its own on the test context's list, its meter on a clock that stands still. */
+struct LoneTap
+{
+    explicit LoneTap (juce::Colour colour = Palette::accentBlue, bool showsClipping = true)
+    {
+        context.prepare (CS::stereo(), CS::stereo());
+        auto line = std::make_unique<DelayLine> (context.getParameters(), 0.5);
+        const auto id = line->getId();
+        context.getDelayLineList().addDelayLine (std::move (line));
+
+        point = std::make_unique<DelayLinePoint> (id, colour, context.getDelayLineList(), showsClipping);
+        point->setSize (32, 32);
+        point->setClock ([] { return juce::uint32 (1000); });
+        point->update (0.5, 0.5f);
+    }
+
+    void level (double peak) { point->onLevelMessage ({ 0, peak }); }
+
+    juce::Image image() { return snapshot (*point); }
+    juce::Colour centre() { return pixelAt (image(), 16, 16); }
+
+    testing_support::TestContext context;
+    std::unique_ptr<DelayLinePoint> point;
+};
+
+int countOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    return countPixels (image, area, [colour] (juce::Colour c) { return coloursMatch (c, colour, 1); });
+}
+} // namespace
+
+TEST (PointLook, BrightnessAndGlowFollowTheTapsLevel)
+{
+    struct Case
+    {
+        double level;
+        float brightness;
+    };
+
+    const Case cases[] { { 1.0, 1.0f }, { 0.1, 0.7f }, { 0.01, 0.4f }, { 1.0e-4, 0.0f }, { 0.0, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        LoneTap tap;
+        tap.level (c.level);
+        EXPECT_TRUE (coloursMatch (tap.centre(), Palette::accentBlue.brighter (c.brightness), 1));
+
+        // The glow outside the dot: its colour with the brightness as alpha.
+        const auto glow = pixelAt (tap.image(), 16, 6);
+        if (c.brightness > 0.0f)
+            EXPECT_GT (glow.getAlpha(), 0);
+        else
+            EXPECT_EQ (glow.getAlpha(), 0);
+    }
+}
+
+TEST (PointLook, ClippingTurnsOnlyTheVolumePointRed)
+{
+    LoneTap volume (Palette::accentBlue, true);
+    volume.level (1.001f);
+    EXPECT_TRUE (coloursMatch (volume.centre(), juce::Colours::red.brighter (1.0f), 1));
+
+    LoneTap pan (Palette::accentGreen, false);
+    pan.level (1.001f);
+    EXPECT_TRUE (coloursMatch (pan.centre(), Palette::accentGreen.brighter (1.0f), 1));
+
+    LoneTap below (Palette::accentBlue, true);
+    below.level (1.0009);
+    EXPECT_TRUE (coloursMatch (below.centre(), Palette::accentBlue.brighter (1.0f), 1));
+}
+
+TEST (PointLook, CaretsBeyondTheRowAndGreyWhileDisabled)
+{
+    LoneTap tap;
+    const auto colour = Palette::accentBlue;
+    const juce::Rectangle<int> upper (0, 0, 32, 16), lower (0, 16, 32, 16);
+
+    tap.point->update (0.5, 1.2f);
+    EXPECT_EQ (tap.point->getValue(), 1.0f);
+    auto image = tap.image();
+    saveForReview (paintAtScale (*tap.point, 4.0f), "point-caret-up");
+    EXPECT_GT (countOf (image, lower, colour), 10);
+    EXPECT_EQ (countOf (image, upper, colour), 0);
+    EXPECT_TRUE (coloursMatch (pixelAt (image, 12, 21), colour, 1)) << "on the caret's left arm";
+
+    tap.point->update (0.5, -0.1f);
+    EXPECT_EQ (tap.point->getValue(), 0.0f);
+    image = tap.image();
+    EXPECT_GT (countOf (image, upper, colour), 10);
+    EXPECT_EQ (countOf (image, lower, colour), 0);
+    EXPECT_TRUE (coloursMatch (pixelAt (image, 12, 11), colour, 1)) << "on the caret's left arm";
+
+    tap.point->update (0.5, 0.5f);
+    tap.level (1.0);
+    tap.point->setEnabled (false);
+    EXPECT_TRUE (coloursMatch (tap.centre(), Palette::iconGrey, 1));
+    EXPECT_EQ (countOf (tap.image(), { 0, 0, 32, 32 }, colour.brighter (1.0f)), 0);
+}
+
+TEST (PointLook, ARowFollowsItsFeatureSwitch)
+{
+    GridRig rig;
+    const auto id = rig.addTap (0.5);
+    auto& pitch = rig.single (PT::Pitch);
+    auto& filter = rig.dual();
+
+    EXPECT_FALSE (pitch.isEnabled()) << "pitch is off by default";
+    EXPECT_TRUE (filter.isEnabled());
+
+    rig.context.setParameterValue (PT::HiPassLowPassEnabled, 0.0f);
+    EXPECT_FALSE (filter.isEnabled());
+    EXPECT_FALSE (filter.findEntry (id)->first->isEnabled());
+
+    // The connector turns grey with its row.
+    auto& connector = *filter.findEntry (id)->connector;
+    const auto image = snapshot (connector);
+    EXPECT_TRUE (coloursMatch (pixelAt (image, 6, image.getHeight() / 2), Palette::iconGrey, 1));
+    EXPECT_TRUE (coloursMatch (pixelAt (image, 1, image.getHeight() / 2), Palette::darkBackground, 1));
+
+    rig.context.setParameterValue (PT::HiPassLowPassEnabled, 1.0f);
+    rig.context.setParameterValue (PT::PitchEnabled, 1.0f);
+    EXPECT_TRUE (filter.isEnabled());
+    EXPECT_TRUE (pitch.isEnabled());
+
+    const auto lit = snapshot (connector);
+    EXPECT_TRUE (coloursMatch (pixelAt (lit, 6, 0), Palette::accentLime.darker (0.2f), 3));
+    EXPECT_TRUE (coloursMatch (pixelAt (lit, 6, lit.getHeight() - 1), Palette::accentPurple.darker (0.2f), 3));
+}
+
+TEST (PointLook, PointsSitOnTheirGridLinesAtEveryZoom)
+{
+    GridRig rig;
+    const auto id = rig.addTap (0.75, PT::Volume, 0.25f);
+
+    for (auto zoom : { 0.3, 1.0, 1.7, 10.0 })
+    {
+        rig.setTimeline (zoom);
+        const auto& point = *rig.single (PT::Volume).findPoint (id);
+        const auto expectedX = 60.0 + 0.75 * zoom * 300.0;
+        EXPECT_NEAR (point.getBounds().toDouble().getCentreX(), expectedX, 0.5) << zoom;
+        EXPECT_EQ (point.getBounds().getCentreY(), 105) << zoom;
+
+        const auto& pair = *rig.dual().findEntry (id);
+        EXPECT_NEAR (pair.first->getBounds().toDouble().getCentreX(), expectedX, 0.5) << zoom;
+    }
+}
