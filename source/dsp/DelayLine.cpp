@@ -293,7 +293,8 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     }
 
     listening = false;
-    delay.set (delay.samples, history->getMaximumDelayInSamples());
+    // From the spec, not the history: a shared one may be in use on the audio thread meanwhile.
+    delay.set (delay.samples, maximumDelayInSamples (spec.sampleRate));
     filters.prepare (spec);
 
     pitchOutputBuffer.setSize (numInputs, maximumBlockSize);

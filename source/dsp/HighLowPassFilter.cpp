@@ -128,12 +128,23 @@ void HighLowPassFilter::snapStatesToZero() noexcept
             s = { snapToZero (s.s1), snapToZero (s.s2) };
 }
 
+#if ORMELT_FILTER_AVX
+namespace
+{
+// Eight lanes per operation where the processor has them; the arithmetic is the same. Known
+// before any audio runs, so the audio thread never waits on a first-use guard.
+const bool wideLanes = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+} // namespace
+#endif
+
 int HighLowPassFilter::getMaximumLanes() noexcept
 {
 #if ORMELT_FILTER_AVX
-    // Eight lanes per operation where the processor has them; the arithmetic is the same.
-    static const bool wide = __builtin_cpu_supports ("avx");
-    return wide ? 16 : 8;
+    return wideLanes ? 16 : 8;
 #else
     return 8;
 #endif
