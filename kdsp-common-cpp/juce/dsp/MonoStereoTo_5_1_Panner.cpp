@@ -67,11 +67,7 @@ bool MonoStereoTo_5_1_Panner::render (const juce::dsp::AudioBlock<float>& input,
 
 bool MonoStereoTo_5_1_Panner::getSteadyGains (size_t numInputs, int numSamples, OutputGains& gains)
 {
-    for (auto* stage : stages())
-        if (! stage->isSteadyFor (numSamples))
-            return false;
-
-    if (! centerSplitter.isSteadyFor (numSamples))
+    if (! areSteadyFor (stages(), centerSplitter, numSamples))
         return false;
 
     // Each front part goes to its surround and, through the centre split, to the front.
@@ -83,10 +79,7 @@ bool MonoStereoTo_5_1_Panner::getSteadyGains (size_t numInputs, int numSamples, 
     addCentreSplit (parts, rearLeft[1], rearRight[1], centerSplitter);
     toOutputGains (parts, leftRight, lfeGain.getGainLinear(), numInputs, layoutChannels, gains);
 
-    for (auto* stage : stages())
-        stage->skipSteady (numSamples);
-
-    centerSplitter.skipSteady (numSamples);
+    skipSteady (stages(), centerSplitter, numSamples);
     return true;
 }
 void MonoStereoTo_5_1_Panner::setPan (float pan)

@@ -74,33 +74,17 @@ bool MonoStereoTo_7_1_2_Panner::render (const juce::dsp::AudioBlock<float>& inpu
 
 bool MonoStereoTo_7_1_2_Panner::getSteadyGains (size_t numInputs, int numSamples, OutputGains& gains)
 {
-    for (auto* stage : stages())
-        if (! stage->isSteadyFor (numSamples))
-            return false;
-
-    if (! centerSplitter.isSteadyFor (numSamples))
+    if (! areSteadyFor (stages(), centerSplitter, numSamples))
         return false;
 
     // Each front part splits into a bottom part (front, side and rear) and a top part.
-    const auto heightLeft = topBottomLeft.getSteadyGains();
-    const auto heightRight = topBottomRight.getSteadyGains();
-    const auto spreadLeft = frontRearLeft.getSteadyGains();
-    const auto spreadRight = frontRearRight.getSteadyGains();
-
     FrontPartGains parts;
-    parts.fromLeft[leftRear] = heightLeft[0] * spreadLeft[0];
-    parts.fromLeft[leftSide] = heightLeft[0] * spreadLeft[2];
-    parts.fromRight[rightRear] = heightRight[0] * spreadRight[0];
-    parts.fromRight[rightSide] = heightRight[0] * spreadRight[2];
-    parts.fromLeft[topSideLeft] = heightLeft[1];
-    parts.fromRight[topSideRight] = heightRight[1];
-    addCentreSplit (parts, heightLeft[0] * spreadLeft[1], heightRight[0] * spreadRight[1], centerSplitter);
+    addBottomSpread (parts, topBottomLeft, topBottomRight, frontRearLeft, frontRearRight, centerSplitter, { leftRear, rightRear }, { leftSide, rightSide });
+    parts.fromLeft[topSideLeft] = topBottomLeft.getSteadyGains()[1];
+    parts.fromRight[topSideRight] = topBottomRight.getSteadyGains()[1];
     toOutputGains (parts, leftRight, lfeGain.getGainLinear(), numInputs, layoutChannels, gains);
 
-    for (auto* stage : stages())
-        stage->skipSteady (numSamples);
-
-    centerSplitter.skipSteady (numSamples);
+    skipSteady (stages(), centerSplitter, numSamples);
     return true;
 }
 void MonoStereoTo_7_1_2_Panner::setPan (float pan)

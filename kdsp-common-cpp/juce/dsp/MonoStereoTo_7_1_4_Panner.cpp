@@ -78,38 +78,24 @@ bool MonoStereoTo_7_1_4_Panner::render (const juce::dsp::AudioBlock<float>& inpu
 
 bool MonoStereoTo_7_1_4_Panner::getSteadyGains (size_t numInputs, int numSamples, OutputGains& gains)
 {
-    for (auto* stage : stages())
-        if (! stage->isSteadyFor (numSamples))
-            return false;
-
-    if (! centerSplitter.isSteadyFor (numSamples))
+    if (! areSteadyFor (stages(), centerSplitter, numSamples))
         return false;
 
     // Each front part splits into a bottom part (front, side and rear) and a top part (top
     // front and top rear).
-    const auto heightLeft = topBottomLeft.getSteadyGains();
-    const auto heightRight = topBottomRight.getSteadyGains();
-    const auto spreadLeft = frontRearLeft.getSteadyGains();
-    const auto spreadRight = frontRearRight.getSteadyGains();
-    const auto topLeft = topFrontRearLeft.getSteadyGains();
-    const auto topRight = topFrontRearRight.getSteadyGains();
-
     FrontPartGains parts;
-    parts.fromLeft[leftRear] = heightLeft[0] * spreadLeft[0];
-    parts.fromLeft[leftSide] = heightLeft[0] * spreadLeft[2];
-    parts.fromRight[rightRear] = heightRight[0] * spreadRight[0];
-    parts.fromRight[rightSide] = heightRight[0] * spreadRight[2];
-    parts.fromLeft[topRearLeft] = heightLeft[1] * topLeft[0];
-    parts.fromLeft[topFrontLeft] = heightLeft[1] * topLeft[1];
-    parts.fromRight[topRearRight] = heightRight[1] * topRight[0];
-    parts.fromRight[topFrontRight] = heightRight[1] * topRight[1];
-    addCentreSplit (parts, heightLeft[0] * spreadLeft[1], heightRight[0] * spreadRight[1], centerSplitter);
+    addBottomSpread (parts, topBottomLeft, topBottomRight, frontRearLeft, frontRearRight, centerSplitter, { leftRear, rightRear }, { leftSide, rightSide });
+    const auto topLeft = topBottomLeft.getSteadyGains()[1];
+    const auto topRight = topBottomRight.getSteadyGains()[1];
+    const auto spreadTopLeft = topFrontRearLeft.getSteadyGains();
+    const auto spreadTopRight = topFrontRearRight.getSteadyGains();
+    parts.fromLeft[topRearLeft] = topLeft * spreadTopLeft[0];
+    parts.fromLeft[topFrontLeft] = topLeft * spreadTopLeft[1];
+    parts.fromRight[topRearRight] = topRight * spreadTopRight[0];
+    parts.fromRight[topFrontRight] = topRight * spreadTopRight[1];
     toOutputGains (parts, leftRight, lfeGain.getGainLinear(), numInputs, layoutChannels, gains);
 
-    for (auto* stage : stages())
-        stage->skipSteady (numSamples);
-
-    centerSplitter.skipSteady (numSamples);
+    skipSteady (stages(), centerSplitter, numSamples);
     return true;
 }
 void MonoStereoTo_7_1_4_Panner::setPan (float pan)

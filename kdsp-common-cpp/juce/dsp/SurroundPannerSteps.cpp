@@ -50,6 +50,27 @@ void addCentreSplit (FrontPartGains& parts, float leftGain, float rightGain, con
     parts.fromRight[right] = rightGain * splitter.rightPanner.getRightGain();
 }
 
+void addBottomSpread (FrontPartGains& parts,
+                      const PanStage& topBottomLeft,
+                      const PanStage& topBottomRight,
+                      const PanStage& frontRearLeft,
+                      const PanStage& frontRearRight,
+                      const CenterSplitter& splitter,
+                      std::array<size_t, 2> rear,
+                      std::array<size_t, 2> side)
+{
+    const auto bottomLeft = topBottomLeft.getSteadyGains()[0];
+    const auto bottomRight = topBottomRight.getSteadyGains()[0];
+    const auto spreadLeft = frontRearLeft.getSteadyGains();
+    const auto spreadRight = frontRearRight.getSteadyGains();
+
+    parts.fromLeft[rear[0]] = bottomLeft * spreadLeft[0];
+    parts.fromLeft[side[0]] = bottomLeft * spreadLeft[2];
+    parts.fromRight[rear[1]] = bottomRight * spreadRight[0];
+    parts.fromRight[side[1]] = bottomRight * spreadRight[2];
+    addCentreSplit (parts, bottomLeft * spreadLeft[1], bottomRight * spreadRight[1], splitter);
+}
+
 void toOutputGains (const FrontPartGains& parts,
                     const PanStage& leftRight,
                     float lfeGain,

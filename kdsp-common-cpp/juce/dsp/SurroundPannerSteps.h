@@ -28,6 +28,27 @@ void renderHeight (PanStage& leftRight,
                    const juce::dsp::AudioBlock<const float>& input,
                    const juce::dsp::AudioBlock<float>& output);
 
+/** True when no stage and not the splitter moves a gain over the next numSamples. */
+template <size_t NumStages>
+bool areSteadyFor (const std::array<PanStage*, NumStages>& stages, const CenterSplitter& splitter, int numSamples) noexcept
+{
+    for (const auto* stage : stages)
+        if (! stage->isSteadyFor (numSamples))
+            return false;
+
+    return splitter.isSteadyFor (numSamples);
+}
+
+/** While steady: moves every stage and the splitter on as rendering would. */
+template <size_t NumStages>
+void skipSteady (const std::array<PanStage*, NumStages>& stages, CenterSplitter& splitter, int numSamples) noexcept
+{
+    for (auto* stage : stages)
+        stage->skipSteady (numSamples);
+
+    splitter.skipSteady (numSamples);
+}
+
 /** A steady panner's gains, per output channel, from the left and from the right output of
     its first (left/right) stage. */
 struct FrontPartGains
@@ -37,6 +58,18 @@ struct FrontPartGains
 
 /** The centre splitter's share: its L and R inputs carry these gains of the two front parts. */
 void addCentreSplit (FrontPartGains& parts, float leftGain, float rightGain, const CenterSplitter& splitter);
+
+/** The 7.1.x panners' bottom parts as steady gains: each front part's bottom share spread by
+    its three-way stage over rear [A], front [B] (through the centre split) and side [M]. The
+    top shares are left to the caller. */
+void addBottomSpread (FrontPartGains& parts,
+                      const PanStage& topBottomLeft,
+                      const PanStage& topBottomRight,
+                      const PanStage& frontRearLeft,
+                      const PanStage& frontRearRight,
+                      const CenterSplitter& splitter,
+                      std::array<size_t, 2> rear,
+                      std::array<size_t, 2> side);
 
 /** The gains from the source channels: the front parts' gains through the left/right stage,
     and the LFE gain from every source channel into the LFE channel. */
