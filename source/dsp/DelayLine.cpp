@@ -499,6 +499,34 @@ void DelayLine::finishBlock()
     pending = {};
 }
 
+bool DelayLine::getMixTerms (int numChannels, int numSamples, MixTerm* terms) const noexcept
+{
+    if (renderedSamples != numSamples || numSamples <= 0 || pannerOutputBuffer.getNumChannels() != numChannels)
+        return false;
+
+    if (mixedSource != nullptr)
+    {
+        if (static_cast<int> (outputGains.numOutputs) != numChannels)
+            return false;
+
+        const auto* first = mixedSource->getReadPointer (0);
+        const auto* second = outputGains.numInputs > 1 && mixedSource->getNumChannels() > 1 ? mixedSource->getReadPointer (1) : nullptr;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto& gains = outputGains.gains[static_cast<size_t> (ch)];
+            terms[ch] = { first, gains[0], second, gains[1] };
+        }
+
+        return true;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        terms[ch] = { pannerOutputBuffer.getReadPointer (ch), 1.0f, nullptr, 0.0f };
+
+    return true;
+}
+
 void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
 {
     // The meter is fed here, in the same pass as the sum, and with only the samples the last

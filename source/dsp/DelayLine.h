@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <PluginState_generated.h>
+#include <dsp/AddAndPeak.h>
 #include <dsp/BlockDelayLine.h>
 #include <dsp/HighLowPassFilter.h>
 #include <dsp/InputHistory.h>
@@ -115,6 +116,13 @@ public:
 
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
+
+    /** After process, for a list that sums several taps channel by channel: how the block's
+        output reaches each of the first numChannels output channels, or false when it cannot be
+        had so (a block that is not the one rendered, or a layout the block does not match);
+        addTo then does it. The caller meters the tap through pushLevel. */
+    bool getMixTerms (int numChannels, int numSamples, MixTerm* terms) const noexcept;
+    void pushLevel (int channel, float peak) { levelMeter.push ({ channel, static_cast<double> (peak) }); }
 
     /** A hint before process: fetches the delay memory the coming block reads and writes. */
     void prefetch (int numSamples) const noexcept;

@@ -432,17 +432,51 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
         HighLowPassFilter::processTogether (jobs, numJobs);
 
         for (int i = first; i < end; ++i)
-        {
-            auto* tap = taps.getUnchecked (i);
-
             if (started[i - first])
-                tap->finishBlock();
+                taps.getUnchecked (i)->finishBlock();
 
-            tap->addTo (wet);
-        }
+        addGroupTo (wet, first, end);
     }
 
     block.copyFrom (wet);
+}
+
+void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end)
+{
+    static_assert (maximumMixTerms >= 8);
+    constexpr int maximumChannels = 16;
+    const auto numChannels = static_cast<int> (wet.getNumChannels());
+    const auto numSamples = static_cast<int> (wet.getNumSamples());
+    const auto numInGroup = end - first;
+    MixTerm terms[maximumChannels][maximumMixTerms];
+    bool together = numChannels <= maximumChannels && numInGroup <= maximumMixTerms;
+
+    for (int i = first; i < end && together; ++i)
+    {
+        MixTerm byChannel[maximumChannels];
+        together = taps.getUnchecked (i)->getMixTerms (numChannels, numSamples, byChannel);
+
+        for (int ch = 0; together && ch < numChannels; ++ch)
+            terms[ch][i - first] = byChannel[ch];
+    }
+
+    if (! together)
+    {
+        for (int i = first; i < end; ++i)
+            taps.getUnchecked (i)->addTo (wet);
+
+        return;
+    }
+
+    // One pass per output channel for the whole group, each tap's mix added in tap order.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float peaks[maximumMixTerms];
+        addMixesAndFindPeaks (wet.getChannelPointer (static_cast<size_t> (ch)), terms[ch], numInGroup, peaks, numSamples);
+
+        for (int i = 0; i < numInGroup; ++i)
+            taps.getUnchecked (first + i)->pushLevel (ch, peaks[i]);
+    }
 }
 
 void DelayLineList::reset()

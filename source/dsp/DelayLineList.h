@@ -103,6 +103,8 @@ private:
     };
 
     void notifyUpdated (int id, const DelayLine* line);
+    /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum. */
+    void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
     int computeLatency() const;
     void preparePitchShifters();

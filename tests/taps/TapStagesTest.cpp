@@ -321,3 +321,40 @@ TEST (TapStages, HighLowPassFiltersTogetherGiveExactlyWhatEachGivesAlone)
         }
     }
 }
+
+// Several taps mixed into one output channel in one pass must give exactly the sum that adding
+// them one after the other gives, and each tap's own peak.
+TEST (TapStages, AddMixesAndFindPeaksSumsInTheOrderOfTheTaps)
+{
+    const auto sources = noise (8, 37, 5);
+
+    for (int numTerms = 0; numTerms <= maximumMixTerms; ++numTerms)
+    {
+        for (const int n : { 0, 3, 4, 37 })
+        {
+            std::vector<MixTerm> terms;
+
+            for (int t = 0; t < numTerms; ++t)
+            {
+                // Mono, stereo, a silent gain and a source read only through its second gain.
+                const auto* b = t % 2 == 0 ? nullptr : sources.getReadPointer ((t + 3) % 8);
+                const auto gainA = t == 2 ? 0.0f : 0.25f * static_cast<float> (t + 1);
+                terms.push_back ({ sources.getReadPointer (t), gainA, b, t == 5 ? 0.0f : -0.5f });
+            }
+
+            std::vector<float> together (37, 0.125f), oneByOne (together);
+            float peaks[maximumMixTerms] {};
+            addMixesAndFindPeaks (together.data(), terms.data(), numTerms, peaks, n);
+
+            for (int t = 0; t < numTerms; ++t)
+            {
+                const auto& term = terms[static_cast<size_t> (t)];
+                const auto peak = addMixAndFindPeak (oneByOne.data(), term.a, term.gainA, term.b, term.gainB, n);
+                EXPECT_EQ (peaks[t], peak) << numTerms << " terms, " << n << " samples, term " << t;
+            }
+
+            for (size_t i = 0; i < together.size(); ++i)
+                ASSERT_EQ (together[i], oneByOne[i]) << numTerms << " terms, " << n << " samples, at " << i;
+        }
+    }
+}
