@@ -219,7 +219,10 @@ TEST (PointGestures, TheMenuOpensOnlyWithAFactoryAMenuAndARootView)
         EXPECT_TRUE (juce::String (lines[0].file).endsWith ("source/gui/components/rows/DelayLinePoint.cpp")) << lines[0].file;
     };
 
-    // The rows' factories make no menu yet.
+    // The row's own factory makes the menu; outside an editor there is no root to show it in.
+    expectOneError (rightClickLogs(), "Failed to find the root component.");
+
+    point.setContextMenuFactory ([] (int) { return std::unique_ptr<juce::Component>(); });
     expectOneError (rightClickLogs(), "Failed to create context menu.");
 
     point.setContextMenuFactory ({});
@@ -243,6 +246,14 @@ TEST (PointGestures, TheMenuOpensOnlyWithAFactoryAMenuAndARootView)
     root->addAndMakeVisible (rig.viewport);
     EXPECT_TRUE (rightClickLogs().empty());
     EXPECT_EQ (made, 2);
+
+    // The menu it made shows there, in a box of the root view.
+    auto* box = findComponent<juce::CallOutBox> (*root);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getParentComponent(), root);
+    EXPECT_NE (findComponentNamed<juce::Component> (*box, juce::String (id)), nullptr);
+    box->dismiss();
+    ASSERT_TRUE (pumpMessagesUntil ([root] { return findComponent<juce::CallOutBox> (*root) == nullptr; }));
     root->removeChildComponent (&rig.viewport);
 
     // An editor without its root view is not enough.

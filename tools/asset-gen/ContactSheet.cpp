@@ -117,7 +117,7 @@ void drawSheet (juce::Graphics& g, Flow& flow, const std::vector<Asset>& assets,
         g.setFont (juce::Font (13.5f)); // stands in for the caption label
         g.drawText ("DRY/WET", area.getX() + 9, area.getY(), 76, 70, juce::Justification::centredLeft);
         g.setColour (Palette::dryWetAccent);
-        g.drawText ("50%", area.getX() + 70, area.getY() + 25, 40, 20, juce::Justification::centred);
+        g.drawText ("50%", area.getX() + 85, area.getY() + 25, 40, 20, juce::Justification::centred);
         drawScaled (g, frameOf (image ("dry_wet_knob.png"), 64), juce::Rectangle<int> (area.getX() + 130, area.getY() + 5, 60, 60).toFloat());
     });
 

@@ -121,8 +121,9 @@ juce::Image drawDryWetBackground()
 
     drawTray (g, juce::Rectangle<float> (0.5f * unit, 0.5f * unit, (float) width - 1.0f * unit, (float) height - 1.0f * unit), 8.0f * unit, unit, Palette::tileBackground, canvas);
 
-    // The knob's text box lies at x 70..110, y 25..45 of the section, which this image covers from y 8.
-    drawField (g, juce::Rectangle<float> (72.0f * unit, 18.0f * unit, 38.0f * unit, 19.0f * unit), 4.0f * unit, unit, canvas);
+    // The knob's text box lies at x 85..125, y 25..45 of the section (the 40 px left of the knob's
+    // area, which starts right of the caption's 9 + 76 px), and this image covers it from y 8.
+    drawField (g, juce::Rectangle<float> (86.0f * unit, 18.0f * unit, 38.0f * unit, 19.0f * unit), 4.0f * unit, unit, canvas);
 
     // The knob is 60 px square at x 130..190, from y 5 of the section.
     drawWell (g, { 160.0f * unit, 27.0f * unit }, 25.5f * unit, unit, canvas);

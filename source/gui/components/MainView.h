@@ -2,11 +2,11 @@
 
 #include "CustomViewport.h"
 #include "HorizontalDropShadow.h"
-#include "MainHeaderViewStandIn.h"
-#include "MainParametersSectionStandIn.h"
 #include "MenuView.h"
 #include "RequestedSizeProvider.h"
+#include "header/MainHeaderView.h"
 #include "meter/LevelMeterComponent.h"
+#include "parameters/MainParametersSection.h"
 #include "rows/GridView.h"
 #include "timeline/BeatsHeader.h"
 #include "widgets/ScrollbarButton.h"
@@ -80,7 +80,7 @@ private:
     void anchorMenuToSettingsButton();
 
     PluginContext& context;
-    MainHeaderViewStandIn mainHeaderView { context };
+    MainHeaderView mainHeaderView { context };
     MenuView menuView { context };
     CustomViewport gridViewport;
     GridView gridView { context, gridViewport };
@@ -88,7 +88,7 @@ private:
     ScrollbarButton zoomInButton { "Zoom In" };
     ScrollbarButton zoomOutButton { "Zoom Out" };
     CustomViewport parametersViewport;
-    MainParametersSectionStandIn mainParametersSection { context };
+    MainParametersSection mainParametersSection { context };
     LevelMeterComponent levelMeterComponent { LevelMeterScale::getDefault(), LevelMeterComponent::Options {} };
     HorizontalDropShadow headerShadow;
     kdsp::ValueListener settingsMenuListener;

@@ -2,6 +2,7 @@
 
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeterScale.h>
+#include <gui/components/CallOutBoxCallback.h>
 #include <gui/components/RootView.h>
 #include <gui/lookandfeel/Palette.h>
 #include <juce/logging/Log.h>
@@ -106,10 +107,7 @@ void DelayLinePointBase::showContextMenu()
         return;
     }
 
-    const auto area = root->getLocalArea (this, getLocalBounds());
-
-    // The call-out box takes the menu over here, pointing at the area, inside the root view.
-    juce::ignoreUnused (area);
+    CallOutBoxCallback::launch (std::move (menu), root->getLocalArea (this, getLocalBounds()), root);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "DualParameterRow.h"
+#include "DualParameterContextMenu.h"
 #include "MessageThreadHandOff.h"
 
 #include <gui/lookandfeel/Palette.h>
@@ -163,8 +164,7 @@ void DualParameterRow::addEntry (int id)
 
 DelayLinePointBase::ContextMenuFactory DualParameterRow::makeContextMenuFactory()
 {
-    // The pair's point menu, 160 wide and as high as its layout takes, is made here once it exists.
-    return [] (int) -> std::unique_ptr<juce::Component> { return nullptr; };
+    return DualParameterContextMenu::makeFactory (context, firstType, secondType);
 }
 
 void DualParameterRow::onMainParameterUpdated (const MainParameter& parameter)

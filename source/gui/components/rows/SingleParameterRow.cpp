@@ -1,5 +1,6 @@
 #include "SingleParameterRow.h"
 #include "MessageThreadHandOff.h"
+#include "SingleParameterContextMenu.h"
 
 #include <plugin/MainParameter.h>
 #include <plugin/ParameterTypes.h>
@@ -101,8 +102,7 @@ void SingleParameterRow::addPoint (int id)
 
 DelayLinePointBase::ContextMenuFactory SingleParameterRow::makeContextMenuFactory()
 {
-    // The point menu for this row's kind, 160 × 150, is made here once it exists.
-    return [] (int) -> std::unique_ptr<juce::Component> { return nullptr; };
+    return SingleParameterContextMenu::makeFactory (context, type);
 }
 
 void SingleParameterRow::onMainParameterUpdated (const MainParameter& parameter)
