@@ -47,6 +47,11 @@ struct PitchShifterSettings
     int interval;
 };
 
+int maximumDelayInSamples (double sampleRate)
+{
+    return juce::roundToInt (sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0);
+}
+
 PitchShifterSettings pitchShifterSettings (double sampleRate)
 {
     // Rounding the rate to single precision first keeps 44.1 kHz at exactly 4410 and 1764.
@@ -261,7 +266,7 @@ float DelayLine::getOffset (flat::ParameterType kind) const
 }
 
 //==============================================================================
-void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration)
+void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory)
 {
     sampleRate = spec.sampleRate;
 
@@ -273,7 +278,23 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     chainOutputBuffer.setSize (numInputs, maximumBlockSize);
     chainOutputBuffer.clear();
 
-    delay.prepare (spec, juce::roundToInt (spec.sampleRate * maximumDelayMilliseconds / 1000.0));
+    if (sharedHistory != nullptr)
+    {
+        ownHistory.reset();
+        history = sharedHistory;
+    }
+    else
+    {
+        if (ownHistory == nullptr)
+            ownHistory = std::make_unique<InputHistory>();
+
+        ownHistory->prepare (numInputs, maximumBlockSize, maximumDelayInSamples (spec.sampleRate));
+        history = ownHistory.get();
+    }
+
+    listening = false;
+    // From the spec, not the history: a shared one may be in use on the audio thread meanwhile.
+    delay.set (delay.samples, maximumDelayInSamples (spec.sampleRate));
     filters.prepare (spec);
 
     pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
@@ -314,6 +335,7 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
     pannerOutputBuffer.clear();
     renderedSamples = 0;
+    mixedSource = nullptr;
 
     if (! surroundPanner.prepare (spec, configuration))
         KDSP_LOG_ERROR ("Failed to prepare surround panner for {} => {}",
@@ -346,7 +368,7 @@ double DelayLine::computeDelayInSamples (double bpm, const TimeSignature& timeSi
         milliseconds = 0.0;
 
     const auto samples = sampleRate.load() * juce::jmin (milliseconds, maximumDelayMilliseconds) / 1000.0;
-    return juce::jlimit (0.0, static_cast<double> (delay.getMaximumDelayInSamples()), samples);
+    return juce::jlimit (0.0, static_cast<double> (history->getMaximumDelayInSamples()), samples);
 }
 
 float DelayLine::limitCutOff (float hz) const
@@ -358,21 +380,49 @@ float DelayLine::limitCutOff (float hz) const
 
 void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
 {
-    renderedSamples = 0;
+    if (! startBlock (block, bpm, timeSignature))
+        return;
 
-    const auto numSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
+    if (auto job = getFilterJob())
+        filters.process (job->block);
+
+    finishBlock();
+}
+
+bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
+{
+    renderedSamples = 0;
+    mixedSource = nullptr;
+    pending = {};
+
+    const auto blockSamples = juce::jmin (static_cast<int> (block.getNumSamples()), chainOutputBuffer.getNumSamples());
     const auto numChainChannels = chainOutputBuffer.getNumChannels();
     // A tap prepared for a wider layout than the block carries reads only what is there.
     const auto numInputs = juce::jmin (numChainChannels, static_cast<int> (block.getNumChannels()));
 
-    if (numSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0)
-        return;
+    if (blockSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0 || history == nullptr)
+        return false;
+
+    if (ownHistory != nullptr)
+        ownHistory->write (juce::dsp::AudioBlock<const float> (block).getSubBlock (0, static_cast<size_t> (blockSamples)));
+
+    // Shared, the history holds the block as its owner wrote it, never longer than prepared.
+    const auto numSamples = juce::jmin (blockSamples, history->getBlockLength());
+
+    if (numSamples <= 0)
+        return false;
+
+    if (! listening)
+    {
+        heardSince = history->getBlockStart();
+        listening = true;
+    }
 
     const auto gainOn = volumeEnabled.load();
     const auto filtersOn = hiPassLowPassEnabled.load();
     const auto pitchOn = pitchEnabled.load();
 
-    delay.setDelay (static_cast<float> (computeDelayInSamples (bpm, timeSignature)));
+    delay.set (static_cast<float> (computeDelayInSamples (bpm, timeSignature)), history->getMaximumDelayInSamples());
     const auto gain = gainOn ? decibelsToGain (volumeDb.load()) : 1.0f;
 
     if (filtersOn)
@@ -388,16 +438,36 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     if (pitchShifter != nullptr)
         pitchShifter->setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
 
-    const auto n = static_cast<size_t> (numSamples);
-    const juce::dsp::AudioBlock<const float> input (block.getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n));
-    auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubsetChannelBlock (0, static_cast<size_t> (numInputs)).getSubBlock (0, n);
-    delay.process (input, chainOutput, gain);
+    for (int ch = 0; ch < numInputs; ++ch)
+        history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
 
+    pending = { numSamples, numInputs, filtersOn, pitchOn };
+    return true;
+}
+
+std::optional<HighLowPassFilter::Job> DelayLine::getFilterJob() noexcept
+{
     // Switched off, the filters pass the signal and keep their state.
-    if (filtersOn)
-        filters.process (chainOutput);
+    if (! pending.filtersOn || pending.numSamples <= 0)
+        return std::nullopt;
 
-    for (int ch = numInputs; ch < numChainChannels; ++ch)
+    auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer)
+                           .getSubsetChannelBlock (0, static_cast<size_t> (pending.numInputs))
+                           .getSubBlock (0, static_cast<size_t> (pending.numSamples));
+    return HighLowPassFilter::Job { &filters, chainOutput };
+}
+
+void DelayLine::finishBlock()
+{
+    const auto numSamples = pending.numSamples;
+    const auto numChainChannels = chainOutputBuffer.getNumChannels();
+    const auto pitchOn = pending.pitchOn;
+    const auto n = static_cast<size_t> (numSamples);
+
+    if (numSamples <= 0)
+        return;
+
+    for (int ch = pending.numInputs; ch < numChainChannels; ++ch)
         chainOutputBuffer.clear (ch, 0, numSamples);
 
     const auto shifterRuns = pitchOn && pitchShifter != nullptr;
@@ -421,9 +491,40 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     auto& source = pitchOn ? pitchOutputBuffer : chainOutputBuffer;
     const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
     auto destination = juce::dsp::AudioBlock<float> (pannerOutputBuffer).getSubBlock (0, n);
-    surroundPanner.process (sourceBlock, destination, n);
 
+    // While no pan gain moves, the panner only gives its gains, and addTo mixes the source into
+    // the output in one pass per channel instead of the panner rendering stage after stage.
+    mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &source : nullptr;
     renderedSamples = numSamples;
+    pending = {};
+}
+
+bool DelayLine::getMixTerms (int numChannels, int numSamples, MixTerm* terms) const noexcept
+{
+    if (renderedSamples != numSamples || numSamples <= 0 || pannerOutputBuffer.getNumChannels() != numChannels)
+        return false;
+
+    if (mixedSource != nullptr)
+    {
+        if (static_cast<int> (outputGains.numOutputs) != numChannels)
+            return false;
+
+        const auto* first = mixedSource->getReadPointer (0);
+        const auto* second = outputGains.numInputs > 1 && mixedSource->getNumChannels() > 1 ? mixedSource->getReadPointer (1) : nullptr;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto& gains = outputGains.gains[static_cast<size_t> (ch)];
+            terms[ch] = { first, gains[0], second, gains[1] };
+        }
+
+        return true;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        terms[ch] = { pannerOutputBuffer.getReadPointer (ch), 1.0f, nullptr, 0.0f };
+
+    return true;
 }
 
 void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
@@ -432,6 +533,22 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
     // process wrote: the rest of the buffer still holds an older, longer block.
     const auto n = juce::jmin (static_cast<int> (block.getNumSamples()), renderedSamples);
     const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), pannerOutputBuffer.getNumChannels());
+
+    if (mixedSource != nullptr)
+    {
+        const auto* first = mixedSource->getReadPointer (0);
+        const auto* second = outputGains.numInputs > 1 && mixedSource->getNumChannels() > 1 ? mixedSource->getReadPointer (1) : nullptr;
+
+        for (int ch = 0; ch < static_cast<int> (outputGains.numOutputs); ++ch)
+        {
+            const auto& gains = outputGains.gains[static_cast<size_t> (ch)];
+            const auto peak = ch < numChannels ? addMixAndFindPeak (block.getChannelPointer (static_cast<size_t> (ch)), first, gains[0], second, gains[1], n)
+                                               : addMixAndFindPeak (nullptr, first, gains[0], second, gains[1], renderedSamples);
+            levelMeter.push ({ ch, static_cast<double> (peak) });
+        }
+
+        return;
+    }
 
     for (int ch = 0; ch < pannerOutputBuffer.getNumChannels(); ++ch)
     {
@@ -442,12 +559,20 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
     }
 }
 
+void DelayLine::prefetch (int numSamples) const noexcept
+{
+    if (history != nullptr)
+        history->prefetch (delay.whole, numSamples);
+}
+
 void DelayLine::reset()
 {
-    delay.reset();
+    // What the history holds from before is not heard: the tap starts from silence again.
+    listening = false;
     filters.reset();
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
+    mixedSource = nullptr;
     surroundPanner.reset();
 
     if (pitchShifter != nullptr)

@@ -3,8 +3,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <PluginState_generated.h>
+#include <dsp/AddAndPeak.h>
 #include <dsp/BlockDelayLine.h>
 #include <dsp/HighLowPassFilter.h>
+#include <dsp/InputHistory.h>
 #include <dsp/meter/LevelMeter.h>
 #include <dsp/PitchShifter.h>
 #include <juce/ChannelConfiguration.h>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TypedParameter;
@@ -95,13 +98,34 @@ public:
     float getOffset (flat::ParameterType kind) const;
 
     //==============================================================================
-    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration);
+    /** With a shared history, the tap reads the input from it, and whoever owns it writes each
+        block into it before the tap's process; the history must outlive the tap's use of it.
+        Without one, the tap keeps a history of its own and writes the block itself. */
+    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr);
+
+    /** Renders the tap's share of the block's input. The tap hears the input from its first
+        block after a prepare or reset on; before that it is silent. */
     void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    /** process in three steps, so that a list can filter several taps together in between:
+        startBlock renders the delayed input (false: nothing to render, skip the rest); the
+        filter job, if the filters are on, must then run (alone, or through
+        HighLowPassFilter::processTogether) before finishBlock shifts and pans. */
+    bool startBlock (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    std::optional<HighLowPassFilter::Job> getFilterJob() noexcept;
+    void finishBlock();
+
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
 
+    /** After process, for a list that sums several taps channel by channel: how the block's
+        output reaches each of the first numChannels output channels, or false when it cannot be
+        had so (a block that is not the one rendered, or a layout the block does not match);
+        addTo then does it. The caller meters the tap through pushLevel. */
+    bool getMixTerms (int numChannels, int numSamples, MixTerm* terms) const noexcept;
+    void pushLevel (int channel, float peak) { levelMeter.push ({ channel, static_cast<double> (peak) }); }
+
     /** A hint before process: fetches the delay memory the coming block reads and writes. */
-    void prefetch (int numSamples) const noexcept { delay.prefetch (numSamples); }
+    void prefetch (int numSamples) const noexcept;
     void reset();
     int getLatencyInSamples() const noexcept;
 
@@ -143,8 +167,14 @@ private:
     juce::AudioBuffer<float> pitchOutputBuffer;
     juce::AudioBuffer<float> chainOutputBuffer;
     juce::AudioBuffer<float> pannerOutputBuffer;
-    // The chain: delay with the gain applied on its way out, then high-pass and low-pass.
-    BlockDelayLine delay;
+    // The chain: the delayed input with the gain applied on its way out of the history, then
+    // high-pass and low-pass.
+    InputHistory* history = nullptr;
+    std::unique_ptr<InputHistory> ownHistory;
+    BlockDelayLine::Delay delay;
+    // Audio thread: the number of the first input sample the tap hears, once it has heard a block.
+    std::int64_t heardSince = 0;
+    bool listening = false;
     HighLowPassFilter filters;
     std::unique_ptr<PitchShifter> pitchShifter;
     std::atomic<int> pitchLatency { 0 };
@@ -175,8 +205,21 @@ private:
     // Audio-thread state: whether the shifter ran in the previous block, so that switching
     // pitch on starts from silence instead of the audio it held when it was switched off.
     bool pitchWasRunning = false;
-    // Samples rendered into pannerOutputBuffer by the last process, which addTo adds.
+    // Between startBlock and finishBlock: what the block renders.
+    struct PendingBlock
+    {
+        int numSamples = 0;
+        int numInputs = 0;
+        bool filtersOn = false;
+        bool pitchOn = false;
+    };
+
+    PendingBlock pending;
+    // Samples rendered by the last process, which addTo adds: from pannerOutputBuffer, or from
+    // mixedSource through outputGains when the panner held still and gave its gains instead.
     int renderedSamples = 0;
+    const juce::AudioBuffer<float>* mixedSource = nullptr;
+    kdsp::SurroundPanner::OutputGains outputGains;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLine)
 };

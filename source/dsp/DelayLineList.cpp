@@ -68,8 +68,8 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     if (line == nullptr)
         return;
 
-    // The tap's ten seconds of delay memory and its pitch shifter are allocated outside the
-    // lock, so the audio thread only ever waits for the append.
+    // The tap's buffers and its pitch shifter are allocated outside the lock, so the audio
+    // thread only ever waits for the append. Its delay memory is the list's shared history.
     PreparedLayout layout;
 
     {
@@ -78,14 +78,14 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     }
 
     if (layout.isPrepared())
-        line->prepare (layout.spec, layout.configuration);
+        line->prepare (layout.spec, layout.configuration, &history);
 
     std::lock_guard lock (mutex);
 
     // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
     // enough to prepare it again here, which also guarantees progress against a stream of them.
     if (layout.generation != prepared.generation && prepared.isPrepared())
-        line->prepare (prepared.spec, prepared.configuration);
+        line->prepare (prepared.spec, prepared.configuration, &history);
 
     const auto* tap = taps.add (line.release());
     notifyUpdated (tap->getId(), tap);
@@ -361,9 +361,12 @@ void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::Cha
     ++prepared.generation;
 
     wetBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), false, false, true);
+    history.prepare (configuration.input.size(),
+                     static_cast<int> (spec.maximumBlockSize),
+                     juce::roundToInt (spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0));
 
     for (auto* tap : taps)
-        tap->prepare (spec, configuration);
+        tap->prepare (spec, configuration, &history);
 
     updateLatency();
 }
@@ -374,6 +377,9 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
+
+    // The input once for all taps; they read it at their own delays.
+    history.write (juce::dsp::AudioBlock<const float> (block));
 
     if (numChannels > static_cast<size_t> (wetBuffer.getNumChannels()) || numSamples > static_cast<size_t> (wetBuffer.getNumSamples()))
     {
@@ -398,18 +404,79 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     if (numTaps > 0)
         taps.getUnchecked (0)->prefetch (static_cast<int> (numSamples));
 
-    for (int i = 0; i < numTaps; ++i)
-    {
-        // The next tap's delay memory arrives while this one renders.
-        if (i + 1 < numTaps)
-            taps.getUnchecked (i + 1)->prefetch (static_cast<int> (numSamples));
+    // Eight taps at a time, so that their filters run side by side in one pass while their
+    // outputs are still in cache for the sum.
+    constexpr int group = 8;
 
-        auto* tap = taps.getUnchecked (i);
-        tap->process (block, bpm, timeSignature);
-        tap->addTo (wet);
+    for (int first = 0; first < numTaps; first += group)
+    {
+        const auto end = juce::jmin (numTaps, first + group);
+        bool started[group] {};
+        HighLowPassFilter::Job jobs[group];
+        int numJobs = 0;
+
+        for (int i = first; i < end; ++i)
+        {
+            // The next tap's delay memory arrives while this one renders.
+            if (i + 1 < numTaps)
+                taps.getUnchecked (i + 1)->prefetch (static_cast<int> (numSamples));
+
+            auto* tap = taps.getUnchecked (i);
+            started[i - first] = tap->startBlock (block, bpm, timeSignature);
+
+            if (started[i - first])
+                if (auto job = tap->getFilterJob())
+                    jobs[numJobs++] = *job;
+        }
+
+        HighLowPassFilter::processTogether (jobs, numJobs);
+
+        for (int i = first; i < end; ++i)
+            if (started[i - first])
+                taps.getUnchecked (i)->finishBlock();
+
+        addGroupTo (wet, first, end);
     }
 
     block.copyFrom (wet);
+}
+
+void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end)
+{
+    static_assert (maximumMixTerms >= 8);
+    constexpr int maximumChannels = 16;
+    const auto numChannels = static_cast<int> (wet.getNumChannels());
+    const auto numSamples = static_cast<int> (wet.getNumSamples());
+    const auto numInGroup = end - first;
+    MixTerm terms[maximumChannels][maximumMixTerms];
+    bool together = numChannels <= maximumChannels && numInGroup <= maximumMixTerms;
+
+    for (int i = first; i < end && together; ++i)
+    {
+        MixTerm byChannel[maximumChannels];
+        together = taps.getUnchecked (i)->getMixTerms (numChannels, numSamples, byChannel);
+
+        for (int ch = 0; together && ch < numChannels; ++ch)
+            terms[ch][i - first] = byChannel[ch];
+    }
+
+    if (! together)
+    {
+        for (int i = first; i < end; ++i)
+            taps.getUnchecked (i)->addTo (wet);
+
+        return;
+    }
+
+    // One pass per output channel for the whole group, each tap's mix added in tap order.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float peaks[maximumMixTerms];
+        addMixesAndFindPeaks (wet.getChannelPointer (static_cast<size_t> (ch)), terms[ch], numInGroup, peaks, numSamples);
+
+        for (int i = 0; i < numInGroup; ++i)
+            taps.getUnchecked (first + i)->pushLevel (ch, peaks[i]);
+    }
 }
 
 void DelayLineList::reset()

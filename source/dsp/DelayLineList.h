@@ -5,6 +5,7 @@
 
 #include <PluginState_generated.h>
 #include <dsp/DelayLine.h>
+#include <dsp/InputHistory.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/subscribers/SubscriberList.h>
@@ -102,6 +103,8 @@ private:
     };
 
     void notifyUpdated (int id, const DelayLine* line);
+    /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum. */
+    void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
     int computeLatency() const;
     void preparePitchShifters();
@@ -124,6 +127,9 @@ private:
 
     PluginContext* context;
     std::recursive_mutex mutex;
+    // The input of the last blocks, written once per block and read by every tap at its delay.
+    // Before the taps, which read it, so that it outlives them.
+    InputHistory history;
     juce::OwnedArray<DelayLine> taps;
     sbkt::SubscriberList<Subscriber> subscribers;
     // Guarded by the mutex: the layout the taps were last prepared with, and a count of

@@ -9,6 +9,13 @@
  #define ORMELT_FILTER_SSE 0
 #endif
 
+#if ORMELT_FILTER_SSE && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define ORMELT_FILTER_AVX 1
+#else
+ #define ORMELT_FILTER_AVX 0
+#endif
+
 namespace
 {
 // The state-variable filter's 2R at the resonance 1/sqrt(2), rounded as JUCE's filter rounds it.
@@ -110,10 +117,83 @@ void HighLowPassFilter::process (juce::dsp::AudioBlock<float>& block) noexcept
         first += count;
     }
 
+    snapStatesToZero();
+}
+
+void HighLowPassFilter::snapStatesToZero() noexcept
+{
     // As JUCE's filters do after each block: tails too small to hear never turn denormal.
     for (auto* states : { &highPassStates, &lowPassStates })
         for (auto& s : *states)
             s = { snapToZero (s.s1), snapToZero (s.s2) };
+}
+
+#if ORMELT_FILTER_AVX
+namespace
+{
+// Eight lanes per operation where the processor has them; the arithmetic is the same. Known
+// before any audio runs, so the audio thread never waits on a first-use guard.
+const bool wideLanes = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+} // namespace
+#endif
+
+int HighLowPassFilter::getMaximumLanes() noexcept
+{
+#if ORMELT_FILTER_AVX
+    return wideLanes ? 16 : 8;
+#else
+    return 8;
+#endif
+}
+
+void HighLowPassFilter::processSomeLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    if (numLanes > 8)
+        processWideLanes (lanes, numLanes, numSamples);
+    else
+        processLanes (lanes, numLanes, numSamples);
+}
+
+void HighLowPassFilter::processTogether (const Job* jobs, int numJobs) noexcept
+{
+    const auto maximumLanes = getMaximumLanes();
+    Lane lanes[16];
+    int numLanes = 0;
+    int numSamples = -1;
+
+    for (int j = 0; j < numJobs; ++j)
+    {
+        auto& filter = *jobs[j].filter;
+        const auto& block = jobs[j].block;
+        const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), static_cast<int> (filter.highPassStates.size()));
+        const auto length = static_cast<int> (block.getNumSamples());
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (numLanes == maximumLanes || (numLanes > 0 && length != numSamples))
+            {
+                processSomeLanes (lanes, numLanes, numSamples);
+                numLanes = 0;
+            }
+
+            numSamples = length;
+            lanes[numLanes++] = { &filter.highPass,
+                                  &filter.lowPass,
+                                  &filter.highPassStates[static_cast<size_t> (ch)],
+                                  &filter.lowPassStates[static_cast<size_t> (ch)],
+                                  block.getChannelPointer (static_cast<size_t> (ch)) };
+        }
+    }
+
+    if (numLanes > 0)
+        processSomeLanes (lanes, numLanes, numSamples);
+
+    for (int j = 0; j < numJobs; ++j)
+        jobs[j].filter->snapStatesToZero();
 }
 
 void HighLowPassFilter::processSingle (float* samples, int numSamples, State& hpState, State& lpState) const noexcept
@@ -217,10 +297,305 @@ void HighLowPassFilter::processGroup (float* const* channels, int numChannels, i
         default: processLanes<4> (channels, numSamples, hp, lp); break;
     }
 }
+namespace
+{
+/** Coefficients, states and samples of four lanes, one vector each. */
+struct LaneVectors
+{
+    __m128 hc1, ha1, hm, ha2, he, hh, hhk;
+    __m128 lc1, la1, lm, la2, le, lg2h, lhalfE;
+    __m128 a1, a2, b1, b2;
+};
+
+inline __m128 highLowPassStep (LaneVectors& v, __m128 x) noexcept
+{
+    // The same operations, in the same order, as processLanes above.
+    const auto hd = _mm_sub_ps (x, v.a2);
+    const auto hy = _mm_sub_ps (_mm_mul_ps (v.hh, hd), _mm_mul_ps (v.hhk, v.a1));
+    const auto nextA2 = _mm_add_ps (_mm_add_ps (v.a2, _mm_mul_ps (v.hm, v.a2)), _mm_add_ps (_mm_mul_ps (v.ha2, x), _mm_mul_ps (v.he, v.a1)));
+    v.a1 = _mm_add_ps (_mm_mul_ps (v.hc1, v.a1), _mm_mul_ps (v.ha1, hd));
+    v.a2 = nextA2;
+
+    const auto ld = _mm_sub_ps (hy, v.b2);
+    const auto ly = _mm_add_ps (_mm_add_ps (_mm_mul_ps (v.lg2h, ld), _mm_mul_ps (v.lhalfE, v.b1)), v.b2);
+    const auto nextB2 = _mm_add_ps (_mm_add_ps (v.b2, _mm_mul_ps (v.lm, v.b2)), _mm_add_ps (_mm_mul_ps (v.la2, hy), _mm_mul_ps (v.le, v.b1)));
+    v.b1 = _mm_add_ps (_mm_mul_ps (v.lc1, v.b1), _mm_mul_ps (v.la1, ld));
+    v.b2 = nextB2;
+    return ly;
+}
+} // namespace
+
+void HighLowPassFilter::processLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    // Up to eight lanes in two vectors; a missing lane repeats the first and is never stored.
+    constexpr int numVectors = 2;
+    LaneVectors v[numVectors];
+    float* pointers[numVectors][4];
+
+    for (int k = 0; k < numVectors; ++k)
+    {
+        const Lane* l[4];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto index = k * 4 + i;
+            l[i] = index < numLanes ? &lanes[index] : &lanes[0];
+            pointers[k][i] = l[i]->samples;
+        }
+
+        const auto coefficient = [&] (float Coefficients::*member, bool high)
+        {
+            const auto of = [&] (int i) { return (high ? *l[i]->highPass : *l[i]->lowPass).*member; };
+            return _mm_setr_ps (of (0), of (1), of (2), of (3));
+        };
+
+        v[k].hc1 = coefficient (&Coefficients::c1, true);
+        v[k].ha1 = coefficient (&Coefficients::a1, true);
+        v[k].hm = coefficient (&Coefficients::m, true);
+        v[k].ha2 = coefficient (&Coefficients::a2, true);
+        v[k].he = coefficient (&Coefficients::e, true);
+        v[k].hh = coefficient (&Coefficients::h, true);
+        v[k].hhk = coefficient (&Coefficients::hk, true);
+        v[k].lc1 = coefficient (&Coefficients::c1, false);
+        v[k].la1 = coefficient (&Coefficients::a1, false);
+        v[k].lm = coefficient (&Coefficients::m, false);
+        v[k].la2 = coefficient (&Coefficients::a2, false);
+        v[k].le = coefficient (&Coefficients::e, false);
+        v[k].lg2h = coefficient (&Coefficients::g2h, false);
+        v[k].lhalfE = coefficient (&Coefficients::halfE, false);
+        v[k].a1 = _mm_setr_ps (l[0]->highPassState->s1, l[1]->highPassState->s1, l[2]->highPassState->s1, l[3]->highPassState->s1);
+        v[k].a2 = _mm_setr_ps (l[0]->highPassState->s2, l[1]->highPassState->s2, l[2]->highPassState->s2, l[3]->highPassState->s2);
+        v[k].b1 = _mm_setr_ps (l[0]->lowPassState->s1, l[1]->lowPassState->s1, l[2]->lowPassState->s1, l[3]->lowPassState->s1);
+        v[k].b2 = _mm_setr_ps (l[0]->lowPassState->s2, l[1]->lowPassState->s2, l[2]->lowPassState->s2, l[3]->lowPassState->s2);
+    }
+
+    const auto usedVectors = numLanes > 4 ? 2 : 1;
+    int i = 0;
+
+    // Four samples at a time: each lane's four samples are loaded as a row and turned into four
+    // vectors of one sample across the lanes, and back.
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (int k = 0; k < usedVectors; ++k)
+        {
+            auto r0 = _mm_loadu_ps (pointers[k][0] + i);
+            auto r1 = _mm_loadu_ps (pointers[k][1] + i);
+            auto r2 = _mm_loadu_ps (pointers[k][2] + i);
+            auto r3 = _mm_loadu_ps (pointers[k][3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+
+            r0 = highLowPassStep (v[k], r0);
+            r1 = highLowPassStep (v[k], r1);
+            r2 = highLowPassStep (v[k], r2);
+            r3 = highLowPassStep (v[k], r3);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+
+            const __m128 rows[] = { r0, r1, r2, r3 };
+
+            for (int lane = 0; lane < 4 && k * 4 + lane < numLanes; ++lane)
+                _mm_storeu_ps (pointers[k][lane] + i, rows[lane]);
+        }
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        for (int k = 0; k < usedVectors; ++k)
+        {
+            const auto x = _mm_setr_ps (pointers[k][0][i], pointers[k][1][i], pointers[k][2][i], pointers[k][3][i]);
+            alignas (16) float y[4];
+            _mm_store_ps (y, highLowPassStep (v[k], x));
+
+            for (int lane = 0; lane < 4 && k * 4 + lane < numLanes; ++lane)
+                pointers[k][lane][i] = y[lane];
+        }
+    }
+
+    for (int k = 0; k < usedVectors; ++k)
+    {
+        alignas (16) float s[4][4];
+        _mm_store_ps (s[0], v[k].a1);
+        _mm_store_ps (s[1], v[k].a2);
+        _mm_store_ps (s[2], v[k].b1);
+        _mm_store_ps (s[3], v[k].b2);
+
+        for (int lane = 0; lane < 4 && k * 4 + lane < numLanes; ++lane)
+        {
+            const auto& l = lanes[k * 4 + lane];
+            *l.highPassState = { s[0][lane], s[1][lane] };
+            *l.lowPassState = { s[2][lane], s[3][lane] };
+        }
+    }
+}
 #else
+void HighLowPassFilter::processLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    for (int i = 0; i < numLanes; ++i)
+    {
+        const auto& l = lanes[i];
+        const auto hp = *l.highPass;
+        const auto lp = *l.lowPass;
+        auto a = *l.highPassState, c = *l.lowPassState;
+
+        for (int n = 0; n < numSamples; ++n)
+            l.samples[n] = lowPassStep (lp, c, highPassStep (hp, a, l.samples[n]));
+
+        *l.highPassState = a;
+        *l.lowPassState = c;
+    }
+}
+
 void HighLowPassFilter::processGroup (float* const* channels, int numChannels, int numSamples, State* hp, State* lp) const noexcept
 {
     for (int c = 0; c < numChannels; ++c)
         processSingle (channels[c], numSamples, hp[c], lp[c]);
+}
+#endif
+
+#if ORMELT_FILTER_AVX
+namespace
+{
+/** processLanes' vectors, eight lanes wide. */
+struct WideLaneVectors
+{
+    __m256 hc1, ha1, hm, ha2, he, hh, hhk;
+    __m256 lc1, la1, lm, la2, le, lg2h, lhalfE;
+    __m256 a1, a2, b1, b2;
+};
+
+__attribute__ ((target ("avx"))) inline __m256 wideHighLowPassStep (WideLaneVectors& v, __m256 x) noexcept
+{
+    // The same operations, in the same order, as the four-lane step.
+    const auto hd = _mm256_sub_ps (x, v.a2);
+    const auto hy = _mm256_sub_ps (_mm256_mul_ps (v.hh, hd), _mm256_mul_ps (v.hhk, v.a1));
+    const auto nextA2 = _mm256_add_ps (_mm256_add_ps (v.a2, _mm256_mul_ps (v.hm, v.a2)), _mm256_add_ps (_mm256_mul_ps (v.ha2, x), _mm256_mul_ps (v.he, v.a1)));
+    v.a1 = _mm256_add_ps (_mm256_mul_ps (v.hc1, v.a1), _mm256_mul_ps (v.ha1, hd));
+    v.a2 = nextA2;
+
+    const auto ld = _mm256_sub_ps (hy, v.b2);
+    const auto ly = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (v.lg2h, ld), _mm256_mul_ps (v.lhalfE, v.b1)), v.b2);
+    const auto nextB2 = _mm256_add_ps (_mm256_add_ps (v.b2, _mm256_mul_ps (v.lm, v.b2)), _mm256_add_ps (_mm256_mul_ps (v.la2, hy), _mm256_mul_ps (v.le, v.b1)));
+    v.b1 = _mm256_add_ps (_mm256_mul_ps (v.lc1, v.b1), _mm256_mul_ps (v.la1, ld));
+    v.b2 = nextB2;
+    return ly;
+}
+} // namespace
+
+__attribute__ ((target ("avx"))) void HighLowPassFilter::processWideLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    // Up to sixteen lanes in two vectors; a missing lane repeats the first and is never stored.
+    constexpr int numVectors = 2;
+    WideLaneVectors v[numVectors];
+    float* pointers[numVectors][8];
+
+    for (int k = 0; k < numVectors; ++k)
+    {
+        const Lane* l[8];
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto index = k * 8 + i;
+            l[i] = index < numLanes ? &lanes[index] : &lanes[0];
+            pointers[k][i] = l[i]->samples;
+        }
+
+        // Each member of the lanes' coefficients and states, gathered across the eight lanes.
+        alignas (32) float values[18][8];
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto& hp = *l[i]->highPass;
+            const auto& lp = *l[i]->lowPass;
+            const float lane[18] = { hp.c1, hp.a1, hp.m, hp.a2, hp.e, hp.h, hp.hk,
+                                     lp.c1, lp.a1, lp.m, lp.a2, lp.e, lp.g2h, lp.halfE,
+                                     l[i]->highPassState->s1, l[i]->highPassState->s2,
+                                     l[i]->lowPassState->s1, l[i]->lowPassState->s2 };
+
+            for (int m = 0; m < 18; ++m)
+                values[m][i] = lane[m];
+        }
+
+        __m256* const targets[18] = { &v[k].hc1, &v[k].ha1, &v[k].hm, &v[k].ha2, &v[k].he, &v[k].hh, &v[k].hhk,
+                                      &v[k].lc1, &v[k].la1, &v[k].lm, &v[k].la2, &v[k].le, &v[k].lg2h, &v[k].lhalfE,
+                                      &v[k].a1, &v[k].a2, &v[k].b1, &v[k].b2 };
+
+        for (int m = 0; m < 18; ++m)
+            *targets[m] = _mm256_load_ps (values[m]);
+    }
+
+    const auto usedVectors = numLanes > 8 ? 2 : 1;
+    int i = 0;
+
+    // Four samples at a time: each half of the lanes is turned from rows of four samples into
+    // four vectors of one sample across the lanes, and back.
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (int k = 0; k < usedVectors; ++k)
+        {
+            auto* p = pointers[k];
+            auto r0 = _mm_loadu_ps (p[0] + i), r1 = _mm_loadu_ps (p[1] + i), r2 = _mm_loadu_ps (p[2] + i), r3 = _mm_loadu_ps (p[3] + i);
+            auto s0 = _mm_loadu_ps (p[4] + i), s1 = _mm_loadu_ps (p[5] + i), s2 = _mm_loadu_ps (p[6] + i), s3 = _mm_loadu_ps (p[7] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+
+            __m256 y[4] = { wideHighLowPassStep (v[k], _mm256_insertf128_ps (_mm256_castps128_ps256 (r0), s0, 1)),
+                            wideHighLowPassStep (v[k], _mm256_insertf128_ps (_mm256_castps128_ps256 (r1), s1, 1)),
+                            wideHighLowPassStep (v[k], _mm256_insertf128_ps (_mm256_castps128_ps256 (r2), s2, 1)),
+                            wideHighLowPassStep (v[k], _mm256_insertf128_ps (_mm256_castps128_ps256 (r3), s3, 1)) };
+
+            r0 = _mm256_castps256_ps128 (y[0]);
+            r1 = _mm256_castps256_ps128 (y[1]);
+            r2 = _mm256_castps256_ps128 (y[2]);
+            r3 = _mm256_castps256_ps128 (y[3]);
+            s0 = _mm256_extractf128_ps (y[0], 1);
+            s1 = _mm256_extractf128_ps (y[1], 1);
+            s2 = _mm256_extractf128_ps (y[2], 1);
+            s3 = _mm256_extractf128_ps (y[3], 1);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+
+            const __m128 rows[] = { r0, r1, r2, r3, s0, s1, s2, s3 };
+
+            for (int lane = 0; lane < 8 && k * 8 + lane < numLanes; ++lane)
+                _mm_storeu_ps (p[lane] + i, rows[lane]);
+        }
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        for (int k = 0; k < usedVectors; ++k)
+        {
+            auto* p = pointers[k];
+            const auto x = _mm256_setr_ps (p[0][i], p[1][i], p[2][i], p[3][i], p[4][i], p[5][i], p[6][i], p[7][i]);
+            alignas (32) float y[8];
+            _mm256_store_ps (y, wideHighLowPassStep (v[k], x));
+
+            for (int lane = 0; lane < 8 && k * 8 + lane < numLanes; ++lane)
+                p[lane][i] = y[lane];
+        }
+    }
+
+    for (int k = 0; k < usedVectors; ++k)
+    {
+        alignas (32) float s[4][8];
+        _mm256_store_ps (s[0], v[k].a1);
+        _mm256_store_ps (s[1], v[k].a2);
+        _mm256_store_ps (s[2], v[k].b1);
+        _mm256_store_ps (s[3], v[k].b2);
+
+        for (int lane = 0; lane < 8 && k * 8 + lane < numLanes; ++lane)
+        {
+            const auto& l = lanes[k * 8 + lane];
+            *l.highPassState = { s[0][lane], s[1][lane] };
+            *l.lowPassState = { s[2][lane], s[3][lane] };
+        }
+    }
+
+    _mm256_zeroupper();
+}
+#else
+void HighLowPassFilter::processWideLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
+{
+    for (int first = 0; first < numLanes; first += 8)
+        processLanes (lanes + first, juce::jmin (8, numLanes - first), numSamples);
 }
 #endif

@@ -26,6 +26,19 @@ public:
     /** Filters the block in place. */
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
+    /** One filter's share of processTogether: its block, filtered in place. */
+    struct Job
+    {
+        HighLowPassFilter* filter;
+        juce::dsp::AudioBlock<float> block;
+    };
+
+    /** What process does to each job's block, for several filters at once (the blocks all of
+        one length): the channels of all of them run side by side in the lanes of two vectors,
+        so the filters of several taps advance together where one tap's channels alone leave
+        lanes empty and wait on each sample's result. */
+    static void processTogether (const Job* jobs, int numJobs) noexcept;
+
     void reset() noexcept;
 
 private:
@@ -56,6 +69,22 @@ private:
     void processGroup (float* const* channels, int numChannels, int numSamples, State* hp, State* lp) const noexcept;
     template <int numChannels>
     void processLanes (float* const* channels, int numSamples, State* hp, State* lp) const noexcept;
+
+    struct Lane
+    {
+        const Coefficients* highPass;
+        const Coefficients* lowPass;
+        State* highPassState;
+        State* lowPassState;
+        float* samples;
+    };
+
+    static void processLanes (const Lane* lanes, int numLanes, int numSamples) noexcept;
+    /** Up to sixteen lanes in two vectors of eight, where the processor has them. */
+    static void processWideLanes (const Lane* lanes, int numLanes, int numSamples) noexcept;
+    static void processSomeLanes (const Lane* lanes, int numLanes, int numSamples) noexcept;
+    static int getMaximumLanes() noexcept;
+    void snapStatesToZero() noexcept;
 
     double sampleRate = 44100.0;
     float highPassHz = -1.0f;

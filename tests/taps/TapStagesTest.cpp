@@ -197,3 +197,164 @@ TEST (TapStages, AddAndFindPeakAddsAndMeasuresEveryLength)
             EXPECT_FLOAT_EQ (destination[static_cast<size_t> (i)], 1.0f + source[static_cast<size_t> (i)]);
     }
 }
+
+// The one-pass mix of a panned tap: every length (vector body and tail), one or two sources,
+// gains of 0 that leave a source unread, and metering without adding.
+TEST (TapStages, AddMixAndFindPeakMixesAddsAndMeasuresEveryLength)
+{
+    struct Case
+    {
+        float gainA, gainB;
+        bool second, adds;
+    };
+
+    const Case cases[] = {
+        { 0.5f, 0.0f, false, true },
+        { 0.5f, -2.0f, true, true },
+        { 0.0f, 0.75f, true, true },
+        { 0.0f, 0.0f, true, true },
+        { 1.0f, 0.25f, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int n = 0; n <= 37; ++n)
+        {
+            std::vector<float> a (static_cast<size_t> (n)), b (static_cast<size_t> (n)), destination (static_cast<size_t> (n), 1.0f);
+
+            for (int i = 0; i < n; ++i)
+            {
+                a[static_cast<size_t> (i)] = (i % 2 == 0 ? -0.01f : 0.01f) * static_cast<float> (i);
+                b[static_cast<size_t> (i)] = 0.003f * static_cast<float> (i % 5);
+            }
+
+            float expectedPeak = 0.0f;
+            std::vector<float> expected (destination);
+
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const auto y = a[i] * c.gainA + (c.second ? b[i] * c.gainB : 0.0f);
+                expectedPeak = std::max (expectedPeak, std::abs (y));
+                expected[i] += c.adds ? y : 0.0f;
+            }
+
+            const auto peak = addMixAndFindPeak (c.adds ? destination.data() : nullptr, a.data(), c.gainA, c.second ? b.data() : nullptr, c.gainB, n);
+            EXPECT_FLOAT_EQ (peak, expectedPeak) << n;
+
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_FLOAT_EQ (destination[i], expected[i]) << n << " at " << i;
+        }
+    }
+}
+
+// Filters run together, side by side in the lanes of two vectors, must give each filter exactly
+// what it gives alone: any mix of channel counts (more lanes than fit in one pass, a lane
+// count that leaves lanes empty), cut-offs and states carried over from block to block.
+TEST (TapStages, HighLowPassFiltersTogetherGiveExactlyWhatEachGivesAlone)
+{
+    struct Tap
+    {
+        int numChannels;
+        float highPass, lowPass;
+    };
+
+    const std::vector<std::vector<Tap>> groups {
+        { { 2, 200.0f, 8000.0f } },
+        { { 1, 20.0f, 20000.0f }, { 1, 500.0f, 1000.0f }, { 1, 80.0f, 12000.0f } },
+        { { 2, 200.0f, 8000.0f }, { 2, 20.0f, 20000.0f }, { 2, 1000.0f, 2000.0f }, { 2, 300.0f, 400.0f } },
+        { { 2, 200.0f, 8000.0f }, { 12, 150.0f, 5000.0f }, { 1, 40.0f, 18000.0f } },
+        { { 2, 200.0f, 8000.0f }, { 2, 20.0f, 20000.0f }, { 2, 1000.0f, 2000.0f }, { 2, 300.0f, 400.0f }, { 2, 60.0f, 9000.0f }, { 2, 20.0f, 19000.0f }, { 2, 700.0f, 3000.0f }, { 2, 250.0f, 15000.0f } },
+    };
+
+    const auto input = noise (12, 2048, 9);
+
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE (std::to_string (group.size()) + " filters");
+        const auto numFilters = group.size();
+        std::vector<HighLowPassFilter> together (numFilters), alone (numFilters);
+        std::vector<juce::AudioBuffer<float>> togetherOut, aloneOut;
+
+        for (size_t f = 0; f < numFilters; ++f)
+        {
+            const juce::dsp::ProcessSpec spec { 48000.0, 512, static_cast<juce::uint32> (group[f].numChannels) };
+
+            for (auto* filter : { &together[f], &alone[f] })
+            {
+                filter->prepare (spec);
+                filter->setCutoffFrequencies (group[f].highPass, group[f].lowPass);
+            }
+
+            togetherOut.emplace_back (group[f].numChannels, 512);
+            aloneOut.emplace_back (group[f].numChannels, 512);
+        }
+
+        // Blocks of several lengths, down to fewer samples than one pass of four takes.
+        int pos = 0;
+
+        for (const auto length : { 512, 3, 301, 1, 64, 511 })
+        {
+            std::vector<HighLowPassFilter::Job> jobs;
+
+            for (size_t f = 0; f < numFilters; ++f)
+            {
+                for (int ch = 0; ch < group[f].numChannels; ++ch)
+                {
+                    togetherOut[f].copyFrom (ch, 0, input, ch, pos, length);
+                    aloneOut[f].copyFrom (ch, 0, input, ch, pos, length);
+                }
+
+                auto block = juce::dsp::AudioBlock<float> (aloneOut[f]).getSubBlock (0, static_cast<size_t> (length));
+                alone[f].process (block);
+                jobs.push_back ({ &together[f], juce::dsp::AudioBlock<float> (togetherOut[f]).getSubBlock (0, static_cast<size_t> (length)) });
+            }
+
+            HighLowPassFilter::processTogether (jobs.data(), static_cast<int> (jobs.size()));
+
+            for (size_t f = 0; f < numFilters; ++f)
+                for (int ch = 0; ch < group[f].numChannels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (togetherOut[f].getSample (ch, i), aloneOut[f].getSample (ch, i))
+                            << "filter " << f << ", channel " << ch << ", sample " << pos + i;
+
+            pos += length;
+        }
+    }
+}
+
+// Several taps mixed into one output channel in one pass must give exactly the sum that adding
+// them one after the other gives, and each tap's own peak.
+TEST (TapStages, AddMixesAndFindPeaksSumsInTheOrderOfTheTaps)
+{
+    const auto sources = noise (8, 37, 5);
+
+    for (int numTerms = 0; numTerms <= maximumMixTerms; ++numTerms)
+    {
+        for (const int n : { 0, 3, 4, 37 })
+        {
+            std::vector<MixTerm> terms;
+
+            for (int t = 0; t < numTerms; ++t)
+            {
+                // Mono, stereo, a silent gain and a source read only through its second gain.
+                const auto* b = t % 2 == 0 ? nullptr : sources.getReadPointer ((t + 3) % 8);
+                const auto gainA = t == 2 ? 0.0f : 0.25f * static_cast<float> (t + 1);
+                terms.push_back ({ sources.getReadPointer (t), gainA, b, t == 5 ? 0.0f : -0.5f });
+            }
+
+            std::vector<float> together (37, 0.125f), oneByOne (together);
+            float peaks[maximumMixTerms] {};
+            addMixesAndFindPeaks (together.data(), terms.data(), numTerms, peaks, n);
+
+            for (int t = 0; t < numTerms; ++t)
+            {
+                const auto& term = terms[static_cast<size_t> (t)];
+                const auto peak = addMixAndFindPeak (oneByOne.data(), term.a, term.gainA, term.b, term.gainB, n);
+                EXPECT_EQ (peaks[t], peak) << numTerms << " terms, " << n << " samples, term " << t;
+            }
+
+            for (size_t i = 0; i < together.size(); ++i)
+                ASSERT_EQ (together[i], oneByOne[i]) << numTerms << " terms, " << n << " samples, at " << i;
+        }
+    }
+}

@@ -72,4 +72,15 @@ void CenterSplitter::process (const juce::dsp::AudioBlock<const float>& source,
     dst.getSingleChannelBlock (1).copyFrom (scratchBlock.getSingleChannelBlock (1));
     centre.add (scratchBlock.getSingleChannelBlock (0));
 }
+
+bool CenterSplitter::isSteadyFor (int numSamples) const noexcept
+{
+    return leftPanner.isSteadyFor (numSamples) && rightPanner.isSteadyFor (numSamples);
+}
+
+void CenterSplitter::skipSteady (int numSamples) noexcept
+{
+    leftPanner.skipSteady (numSamples);
+    rightPanner.skipSteady (numSamples);
+}
 } // namespace kdsp

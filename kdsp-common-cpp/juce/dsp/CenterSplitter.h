@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce/dsp/RampedPanner.h>
 
 namespace kdsp
 {
@@ -11,8 +11,8 @@ namespace kdsp
 */
 struct CenterSplitter
 {
-    juce::dsp::Panner<float> leftPanner;
-    juce::dsp::Panner<float> rightPanner;
+    RampedPanner leftPanner;
+    RampedPanner rightPanner;
     juce::AudioBuffer<float> scratch;
 
     CenterSplitter();
@@ -25,5 +25,11 @@ struct CenterSplitter
     /** Source: (L, R); destination: (L, R, C). The source may be the destination's pair. */
     void process (const juce::dsp::AudioBlock<const float>& source,
                   const juce::dsp::AudioBlock<float>& destination);
+
+    /** True when no gain changes over the next numSamples. */
+    bool isSteadyFor (int numSamples) const noexcept;
+
+    /** While steady: moves the panners on as process would. */
+    void skipSteady (int numSamples) noexcept;
 };
 } // namespace kdsp

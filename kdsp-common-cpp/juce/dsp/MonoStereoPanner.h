@@ -13,6 +13,10 @@ public:
     void process (const juce::dsp::AudioBlock<float>& input,
                   juce::dsp::AudioBlock<float>& output,
                   size_t numSamples) override;
+    bool processOrGetGains (const juce::dsp::AudioBlock<float>& input,
+                            juce::dsp::AudioBlock<float>& output,
+                            size_t numSamples,
+                            OutputGains& gains) override;
     void setPan (float pan) override;
     void setFrontRear (float) override {}
     void setTopBottom (float) override {}

@@ -30,6 +30,19 @@ void MonoStereoTo_7_1_2_Panner::process (const juce::dsp::AudioBlock<float>& inp
                                          juce::dsp::AudioBlock<float>& output,
                                          size_t)
 {
+    render (input, output, nullptr);
+}
+
+bool MonoStereoTo_7_1_2_Panner::processOrGetGains (const juce::dsp::AudioBlock<float>& input,
+                                                   juce::dsp::AudioBlock<float>& output,
+                                                   size_t,
+                                                   OutputGains& gains)
+{
+    return render (input, output, &gains);
+}
+
+bool MonoStereoTo_7_1_2_Panner::render (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& output, OutputGains* gains)
+{
     const auto numSamples = std::min (input.getNumSamples(), output.getNumSamples());
     const juce::dsp::AudioBlock<const float> in = input.getSubBlock (0, numSamples);
     const auto out = output.getSubBlock (0, numSamples);
@@ -37,19 +50,43 @@ void MonoStereoTo_7_1_2_Panner::process (const juce::dsp::AudioBlock<float>& inp
     if (! fitsLayout (in, out, layoutChannels))
     {
         out.clear();
-        return;
+        return false;
     }
+
+    applyHeightPans (leftRight, topBottomLeft, topBottomRight, in.getNumChannels());
+    frontRearLeft.applyPan (1, 3);
+    frontRearRight.applyPan (1, 3);
+
+    if (gains != nullptr && getSteadyGains (in.getNumChannels(), static_cast<int> (numSamples), *gains))
+        return true;
 
     // The top parts wait in the centre and LFE channels, which are rendered last.
     renderHeight (leftRight, topBottomLeft, topBottomRight, in, out);
-    frontRearLeft.process (out.getSingleChannelBlock (left), ChannelSelection<3> (out, { leftRear, left, leftSide }).getBlock());
-    frontRearRight.process (out.getSingleChannelBlock (right), ChannelSelection<3> (out, { rightRear, right, rightSide }).getBlock());
+    frontRearLeft.render (out.getSingleChannelBlock (left), ChannelSelection<3> (out, { leftRear, left, leftSide }).getBlock());
+    frontRearRight.render (out.getSingleChannelBlock (right), ChannelSelection<3> (out, { rightRear, right, rightSide }).getBlock());
     out.getSingleChannelBlock (topSideLeft).copyFrom (out.getSingleChannelBlock (centre));
     out.getSingleChannelBlock (topSideRight).copyFrom (out.getSingleChannelBlock (lfe));
     centerSplitter.process (out.getSubsetChannelBlock (left, 2), out.getSubsetChannelBlock (left, 3));
     renderLfe (lfeGain, in, out);
+
+    return false;
 }
 
+bool MonoStereoTo_7_1_2_Panner::getSteadyGains (size_t numInputs, int numSamples, OutputGains& gains)
+{
+    if (! areSteadyFor (stages(), centerSplitter, numSamples))
+        return false;
+
+    // Each front part splits into a bottom part (front, side and rear) and a top part.
+    FrontPartGains parts;
+    addBottomSpread (parts, topBottomLeft, topBottomRight, frontRearLeft, frontRearRight, centerSplitter, { leftRear, rightRear }, { leftSide, rightSide });
+    parts.fromLeft[topSideLeft] = topBottomLeft.getSteadyGains()[1];
+    parts.fromRight[topSideRight] = topBottomRight.getSteadyGains()[1];
+    toOutputGains (parts, leftRight, lfeGain.getGainLinear(), numInputs, layoutChannels, gains);
+
+    skipSteady (stages(), centerSplitter, numSamples);
+    return true;
+}
 void MonoStereoTo_7_1_2_Panner::setPan (float pan)
 {
     leftRight.pan = pan;

@@ -19,6 +19,10 @@ public:
     void process (const juce::dsp::AudioBlock<float>& input,
                   juce::dsp::AudioBlock<float>& output,
                   size_t numSamples) override;
+    bool processOrGetGains (const juce::dsp::AudioBlock<float>& input,
+                            juce::dsp::AudioBlock<float>& output,
+                            size_t numSamples,
+                            OutputGains& gains) override;
     void setPan (float pan) override;
     void setFrontRear (float frontRear) override;
     void setTopBottom (float topBottom) override;
@@ -28,6 +32,9 @@ public:
     void reset() override;
 
 private:
+    /** process, or the gains instead when asked for and nothing moves during the block. */
+    bool render (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& output, OutputGains* gains);
+    bool getSteadyGains (size_t numInputs, int numSamples, OutputGains& gains);
     PanStage leftRight;
     PanStage topBottomLeft;
     PanStage topBottomRight;

@@ -46,6 +46,18 @@ void SurroundPanner::process (const juce::dsp::AudioBlock<float>& input,
             .copyFrom (input.getSingleChannelBlock (0).getSubBlock (0, length));
 }
 
+bool SurroundPanner::processOrGetGains (const juce::dsp::AudioBlock<float>& input,
+                                        juce::dsp::AudioBlock<float>& output,
+                                        size_t numSamples,
+                                        OutputGains& gains)
+{
+    if (enabled && impl != nullptr)
+        return impl->processOrGetGains (input, output, numSamples, gains);
+
+    process (input, output, numSamples);
+    return false;
+}
+
 void SurroundPanner::setPan (float pan)
 {
     if (impl != nullptr)

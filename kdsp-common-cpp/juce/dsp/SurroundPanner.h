@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce/ChannelConfiguration.h>
 
+#include <array>
 #include <memory>
 
 namespace kdsp
@@ -21,6 +22,17 @@ class SurroundPanner
 public:
     class PannerImpl;
 
+    /** What a panner that holds still over a block does to it: output channel c is input 0
+        times gains[c][0] plus, for a stereo input, input 1 times gains[c][1]. */
+    struct OutputGains
+    {
+        static constexpr size_t maximumOutputs = 12;
+
+        std::array<std::array<float, 2>, maximumOutputs> gains {};
+        size_t numInputs = 0;
+        size_t numOutputs = 0;
+    };
+
     SurroundPanner();
     ~SurroundPanner();
 
@@ -34,6 +46,15 @@ public:
     void process (const juce::dsp::AudioBlock<float>& input,
                   juce::dsp::AudioBlock<float>& output,
                   size_t numSamples);
+
+    /** As process, except that when no gain moves during the block, the output is left alone
+        and the gains are handed out instead, for the caller to apply in one pass of its own;
+        the panner then moves on exactly as process would. Returns true then, and false when
+        it rendered the output as process does. */
+    bool processOrGetGains (const juce::dsp::AudioBlock<float>& input,
+                            juce::dsp::AudioBlock<float>& output,
+                            size_t numSamples,
+                            OutputGains& gains);
 
     void setPan (float pan);
     void setFrontRear (float frontRear);

@@ -8,12 +8,26 @@ namespace kdsp
 class SurroundPanner::PannerImpl
 {
 public:
+    using OutputGains = SurroundPanner::OutputGains;
+
     virtual ~PannerImpl() = default;
 
     virtual void prepare (juce::dsp::ProcessSpec spec) = 0;
     virtual void process (const juce::dsp::AudioBlock<float>& input,
                           juce::dsp::AudioBlock<float>& output,
                           size_t numSamples) = 0;
+    /** As process, or, when no gain moves during the block, only the gains (see
+        SurroundPanner::processOrGetGains). Renders by default. */
+    virtual bool processOrGetGains (const juce::dsp::AudioBlock<float>& input,
+                                    juce::dsp::AudioBlock<float>& output,
+                                    size_t numSamples,
+                                    OutputGains& gains)
+    {
+        juce::ignoreUnused (gains);
+        process (input, output, numSamples);
+        return false;
+    }
+
     virtual void setPan (float pan) = 0;
     virtual void setFrontRear (float frontRear) = 0;
     virtual void setTopBottom (float topBottom) = 0;
