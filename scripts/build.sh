@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds everything (plug-in, tests, benchmarks, host tool) into a build folder.
 # Usage: scripts/build.sh [build-dir] [extra cmake arguments...]
+# ORMELT_BUILD_TARGETS (space-separated) builds only those targets.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,4 +15,8 @@ export CCACHE_NOHASHDIR=1
 
 jobs="${ORMELT_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="${ORMELT_BUILD_TYPE:-Release}" "$@" >/dev/null
-cmake --build "$build_dir" -j "$jobs"
+targets=()
+for target in ${ORMELT_BUILD_TARGETS:-}; do
+    targets+=(--target "$target")
+done
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}"

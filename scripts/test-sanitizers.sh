@@ -18,7 +18,8 @@ ORMELT_BUILD_TYPE=RelWithDebInfo "$root/scripts/build.sh" "$root/build-asan" -DO
 )
 
 echo "== ThreadSanitizer build and stress test"
-ORMELT_BUILD_TYPE=RelWithDebInfo "$root/scripts/build.sh" "$root/build-tsan" -DORMELT_SANITIZE=thread -DORMELT_BUILD_TOOLS=OFF "${common[@]}"
+# Only the stress test runs under ThreadSanitizer, so only it is built.
+ORMELT_BUILD_TARGETS=test_stress ORMELT_BUILD_TYPE=RelWithDebInfo "$root/scripts/build.sh" "$root/build-tsan" -DORMELT_SANITIZE=thread -DORMELT_BUILD_TOOLS=OFF "${common[@]}"
 (
     cd "$root/build-tsan"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
