@@ -63,12 +63,21 @@ float findPeak (const float* samples, int numSamples) noexcept
     float peak = 0.0f;
 
 #if ORMELT_ADD_PEAK_SSE
-    auto m = _mm_setzero_ps();
+    // Four running maxima, so that each max need not wait for the one before.
+    auto m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps(), m2 = _mm_setzero_ps(), m3 = _mm_setzero_ps();
+
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        m0 = _mm_max_ps (m0, absolute (_mm_loadu_ps (samples + i)));
+        m1 = _mm_max_ps (m1, absolute (_mm_loadu_ps (samples + i + 4)));
+        m2 = _mm_max_ps (m2, absolute (_mm_loadu_ps (samples + i + 8)));
+        m3 = _mm_max_ps (m3, absolute (_mm_loadu_ps (samples + i + 12)));
+    }
 
     for (; i + 4 <= numSamples; i += 4)
-        m = _mm_max_ps (m, absolute (_mm_loadu_ps (samples + i)));
+        m0 = _mm_max_ps (m0, absolute (_mm_loadu_ps (samples + i)));
 
-    peak = horizontalMax (m);
+    peak = horizontalMax (_mm_max_ps (_mm_max_ps (m0, m1), _mm_max_ps (m2, m3)));
 #endif
 
     for (; i < numSamples; ++i)
@@ -156,36 +165,13 @@ float addMixAndFindPeak (float* destination, const float* a, float gainA, const 
                                   : mixInto<true, false> (nullptr, a, gainA, b, gainB, numSamples);
 }
 
-void addMixesAndFindPeaks (float* destination, const MixTerm* terms, int numTerms, float* peaks, int numSamples) noexcept
+namespace
 {
-    numTerms = std::min (numTerms, maximumMixTerms);
-
-    // As addMixAndFindPeak: a source with gain 0 is not read, and a term without one adds nothing.
-    MixTerm used[maximumMixTerms];
-    int index[maximumMixTerms];
-    int numUsed = 0;
-
-    for (int t = 0; t < numTerms; ++t)
-    {
-        auto term = terms[t];
-        peaks[t] = 0.0f;
-
-        if (term.b == nullptr || term.gainB == 0.0f)
-            term = { term.a, term.gainA, nullptr, 0.0f };
-
-        if (term.gainA == 0.0f)
-            term = { term.b, term.gainB, nullptr, 0.0f };
-
-        if (term.a == nullptr || term.gainA == 0.0f)
-            continue;
-
-        index[numUsed] = t;
-        used[numUsed++] = term;
-    }
-
-    if (numUsed == 0)
-        return;
-
+/** The pass of addMixesAndFindPeaks over terms already sorted out. Without measure, it only
+    mixes and adds: every term's peak is known from its source. */
+template <bool measure>
+void mixTermsInto (float* destination, const MixTerm* used, int numUsed, float* peaks, const int* index, int numSamples) noexcept
+{
     int i = 0;
 
 #if ORMELT_ADD_PEAK_SSE
@@ -207,14 +193,17 @@ void addMixesAndFindPeaks (float* destination, const MixTerm* terms, int numTerm
                 y = _mm_add_ps (y, _mm_mul_ps (_mm_loadu_ps (term.b + i), _mm_set1_ps (term.gainB)));
 
             w = _mm_add_ps (w, y);
-            m[u] = _mm_max_ps (m[u], absolute (y));
+
+            if constexpr (measure)
+                m[u] = _mm_max_ps (m[u], absolute (y));
         }
 
         _mm_storeu_ps (destination + i, w);
     }
 
-    for (int u = 0; u < numUsed; ++u)
-        peaks[index[u]] = horizontalMax (m[u]);
+    if constexpr (measure)
+        for (int u = 0; u < numUsed; ++u)
+            peaks[index[u]] = horizontalMax (m[u]);
 #endif
 
     for (; i < numSamples; ++i)
@@ -230,9 +219,55 @@ void addMixesAndFindPeaks (float* destination, const MixTerm* terms, int numTerm
                 y += term.b[i] * term.gainB;
 
             w += y;
-            peaks[index[u]] = std::max (peaks[index[u]], std::abs (y));
+
+            if constexpr (measure)
+                peaks[index[u]] = std::max (peaks[index[u]], std::abs (y));
         }
 
         destination[i] = w;
     }
+
+    if constexpr (! measure)
+        for (int u = 0; u < numUsed; ++u)
+            peaks[index[u]] = std::abs (used[u].gainA) * used[u].peakA;
+}
+} // namespace
+
+void addMixesAndFindPeaks (float* destination, const MixTerm* terms, int numTerms, float* peaks, int numSamples) noexcept
+{
+    numTerms = std::min (numTerms, maximumMixTerms);
+
+    // As addMixAndFindPeak: a source with gain 0 is not read, and a term without one adds nothing.
+    MixTerm used[maximumMixTerms];
+    int index[maximumMixTerms];
+    bool measure = false;
+    int numUsed = 0;
+
+    for (int t = 0; t < numTerms; ++t)
+    {
+        auto term = terms[t];
+        peaks[t] = 0.0f;
+
+        if (term.b == nullptr || term.gainB == 0.0f)
+            term = { term.a, term.gainA, nullptr, 0.0f, term.peakA, -1.0f };
+
+        if (term.gainA == 0.0f)
+            term = { term.b, term.gainB, nullptr, 0.0f, term.peakB, -1.0f };
+
+        if (term.a == nullptr || term.gainA == 0.0f)
+            continue;
+
+        index[numUsed] = t;
+        measure = measure || term.b != nullptr || term.peakA < 0.0f;
+        used[numUsed++] = term;
+    }
+
+    if (numUsed == 0)
+        return;
+
+    // Where one term must be measured, all are: the pass then costs what it cost before.
+    if (measure)
+        mixTermsInto<true> (destination, used, numUsed, peaks, index, numSamples);
+    else
+        mixTermsInto<false> (destination, used, numUsed, peaks, index, numSamples);
 }

@@ -12,13 +12,18 @@ float findPeak (const float* samples, int numSamples) noexcept;
     mix: a panned tap is summed and metered in one pass. A source whose gain is 0 is not read. */
 float addMixAndFindPeak (float* destination, const float* a, float gainA, const float* b, float gainB, int numSamples) noexcept;
 
-/** One source's share of an output channel: a * gainA + b * gainB (b may be null). */
+/** One source's share of an output channel: a * gainA + b * gainB (b may be null). peakA and
+    peakB, where not negative, are the largest absolute values of a and b over the block: a term
+    that reads one source then takes its peak as |gain| × that peak instead of measuring it, which
+    gives the same value because rounding a product keeps the order of its magnitudes. */
 struct MixTerm
 {
     const float* a = nullptr;
     float gainA = 0.0f;
     const float* b = nullptr;
     float gainB = 0.0f;
+    float peakA = -1.0f;
+    float peakB = -1.0f;
 };
 
 /** addMixAndFindPeak for several sources in one pass over the destination: the mixes are added

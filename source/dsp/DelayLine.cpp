@@ -496,7 +496,35 @@ void DelayLine::finishBlock()
     // the output in one pass per channel instead of the panner rendering stage after stage.
     mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &source : nullptr;
     renderedSamples = numSamples;
+    measureSourcePeaks();
     pending = {};
+}
+
+void DelayLine::measureSourcePeaks() noexcept
+{
+    sourcePeaks = { -1.0f, -1.0f };
+
+    if (mixedSource == nullptr)
+        return;
+
+    // Measuring a source costs one read of it; it pays where it spares measuring more outputs.
+    const auto numSources = std::min<int> (static_cast<int> (outputGains.numInputs), std::min (mixedSource->getNumChannels(), 2));
+    int numFedFromOne = 0;
+
+    for (size_t ch = 0; ch < outputGains.numOutputs; ++ch)
+    {
+        const auto& gains = outputGains.gains[ch];
+        const auto second = numSources > 1 ? gains[1] : 0.0f;
+
+        if ((gains[0] == 0.0f) != (second == 0.0f))
+            ++numFedFromOne;
+    }
+
+    if (numFedFromOne <= numSources)
+        return;
+
+    for (int ch = 0; ch < numSources; ++ch)
+        sourcePeaks[static_cast<size_t> (ch)] = findPeak (mixedSource->getReadPointer (ch), renderedSamples);
 }
 
 bool DelayLine::getMixTerms (int numChannels, int numSamples, MixTerm* terms) const noexcept
@@ -515,7 +543,7 @@ bool DelayLine::getMixTerms (int numChannels, int numSamples, MixTerm* terms) co
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto& gains = outputGains.gains[static_cast<size_t> (ch)];
-            terms[ch] = { first, gains[0], second, gains[1] };
+            terms[ch] = { first, gains[0], second, gains[1], sourcePeaks[0], second != nullptr ? sourcePeaks[1] : -1.0f };
         }
 
         return true;

@@ -13,6 +13,7 @@
 #include <juce/dsp/SurroundPanner.h>
 #include <juce/subscribers/Subscription.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -159,6 +160,7 @@ private:
     MainAndGridParameter* findEntry (flat::ParameterType kind);
     const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
+    void measureSourcePeaks() noexcept;
     double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
     float limitCutOff (float hz) const;
 
@@ -220,6 +222,10 @@ private:
     int renderedSamples = 0;
     const juce::AudioBuffer<float>* mixedSource = nullptr;
     kdsp::SurroundPanner::OutputGains outputGains;
+    // The peaks of mixedSource's channels over the block, where outputs fed from one of them
+    // outnumber its channels (the surround layouts): those outputs are metered from them.
+    // Negative where not measured.
+    std::array<float, 2> sourcePeaks { -1.0f, -1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLine)
 };

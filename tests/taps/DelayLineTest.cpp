@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace taps_testing;
 
@@ -370,6 +371,48 @@ TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
     EXPECT_NEAR (recorder.messages[1].peak, 0.9, 1.0e-6);
     EXPECT_EQ (recorder.messages[2].peak, 0.0);
     EXPECT_EQ (recorder.messages[3].peak, 0.0);
+}
+
+// Onto 7.1.4, each output's meter reads the peak of exactly what the tap added to that output,
+// block after block: while the pan ramps settle (the panner renders) and once they have (the
+// outputs fed from one input channel take their peaks from that channel's).
+TEST_F (TapFixture, MeterOfEverySurroundOutputIsThePeakOfWhatTheTapAdded)
+{
+    struct Recorder : LevelMeter::Subscriber
+    {
+        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
+        void onNumChannelsChanged (int) override {}
+        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
+        std::vector<LevelMessage> messages;
+    };
+
+    constexpr int numOutputs = 12;
+    constexpr int blockSize = 512;
+    prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create7point1point4());
+    auto& tap = addTap (0.0);
+    Recorder recorder;
+    recorder.setSubscription (list.subscribeToLevelMeter (tap.getId(), &recorder));
+
+    std::minstd_rand random (3);
+    std::uniform_real_distribution<float> uniform (-0.7f, 0.7f);
+    juce::AudioBuffer<float> input (2, blockSize);
+
+    for (int block = 0; block < 80; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (ch, i, uniform (random) * (ch == 0 ? 1.0f : 0.3f));
+
+        const auto out = render (list, input, numOutputs, { blockSize }, 120.0);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return recorder.messages.size() >= numOutputs; }, 2000));
+        ASSERT_EQ (recorder.messages.size(), static_cast<size_t> (numOutputs));
+
+        for (const auto& message : recorder.messages)
+            EXPECT_EQ (message.peak, static_cast<double> (out.getMagnitude (message.channel, 0, blockSize)))
+                << "block " << block << ", output " << message.channel;
+
+        recorder.messages.clear();
+    }
 }
 
 TEST_F (TapFixture, ShifterRunsOnTheHostBlocksWhateverTheirLength)

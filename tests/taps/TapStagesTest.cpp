@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <random>
 
 namespace
@@ -356,5 +358,58 @@ TEST (TapStages, AddMixesAndFindPeaksSumsInTheOrderOfTheTaps)
             for (size_t i = 0; i < together.size(); ++i)
                 ASSERT_EQ (together[i], oneByOne[i]) << numTerms << " terms, " << n << " samples, at " << i;
         }
+    }
+}
+
+// A term fed from one source may take its peak from that source's peak times |gain|: that must be
+// exactly the peak the pass measures, for any gain, sign and level, and a term that reads two
+// sources, or one whose first gain is 0, must still be measured or take the right source's peak.
+TEST (TapStages, AddMixesAndFindPeaksTakesAOneSourcePeakFromTheSourceExactly)
+{
+    std::minstd_rand random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const int n = round % 7 == 0 ? 3 : 512 - round % 5;
+        auto sources = noise (2, n, static_cast<unsigned> (round + 100));
+        sources.applyGain (std::pow (10.0f, 6.0f * unit (random) - 4.0f));
+        const float sourcePeaks[] { findPeak (sources.getReadPointer (0), n), findPeak (sources.getReadPointer (1), n) };
+        const auto* left = sources.getReadPointer (0);
+        const auto* right = sources.getReadPointer (1);
+        const auto gain = [&] { return (unit (random) - 0.5f) * std::pow (10.0f, 3.0f * unit (random) - 2.0f); };
+
+        // Left only, right only (through the second gain), both, silent, and a known peak
+        // on a term that reads two sources, which must be ignored.
+        const MixTerm known[] {
+            { left, gain(), nullptr, 0.0f, sourcePeaks[0], -1.0f },
+            { left, 0.0f, right, gain(), sourcePeaks[0], sourcePeaks[1] },
+            { left, gain(), right, gain(), sourcePeaks[0], sourcePeaks[1] },
+            { left, 0.0f, nullptr, 0.0f, sourcePeaks[0], -1.0f },
+            { right, gain(), left, 0.0f, sourcePeaks[1], sourcePeaks[0] },
+            { right, gain(), nullptr, 0.0f, sourcePeaks[1], -1.0f },
+        };
+        constexpr int numTerms = static_cast<int> (std::size (known));
+
+        std::vector<MixTerm> measured (std::begin (known), std::end (known));
+
+        for (auto& term : measured)
+            term.peakA = term.peakB = -1.0f;
+
+        std::vector<float> fromSources (static_cast<size_t> (n), 0.0f), fromPass (fromSources);
+        float peaksFromSources[maximumMixTerms] {}, peaksFromPass[maximumMixTerms] {};
+        addMixesAndFindPeaks (fromSources.data(), known, numTerms, peaksFromSources, n);
+        addMixesAndFindPeaks (fromPass.data(), measured.data(), numTerms, peaksFromPass, n);
+
+        for (int t = 0; t < numTerms; ++t)
+        {
+            const auto& term = known[t];
+            std::vector<float> scratch (static_cast<size_t> (n), 0.0f);
+            EXPECT_EQ (peaksFromSources[t], peaksFromPass[t]) << "round " << round << ", term " << t;
+            EXPECT_EQ (peaksFromSources[t], addMixAndFindPeak (scratch.data(), term.a, term.gainA, term.b, term.gainB, n))
+                << "round " << round << ", term " << t;
+        }
+
+        ASSERT_EQ (fromSources, fromPass) << "round " << round;
     }
 }
