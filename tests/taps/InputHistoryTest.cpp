@@ -211,7 +211,7 @@ TEST_F (SharedHistoryFixture, TapsFromNoDelayToTheLongestShareTheHistoryOfEveryC
             list.addDelayLineAtPosition (bars);
 
         const auto numChannels = c.in.size();
-        const auto length = longest + 512 * 30;
+        const auto length = (longest / 512 + 30) * 512; // whole blocks, past the longest echo
         juce::AudioBuffer<float> input (numChannels, length);
         input.clear();
 
