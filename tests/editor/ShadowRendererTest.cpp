@@ -56,6 +56,36 @@ std::vector<int> referenceBlur (std::vector<int> pixels, int width, int height, 
     pass (width, height, [width] (int line, int y) { return y * width + line; });
     return pixels;
 }
+
+/** The largest difference of any channel between two images of one size, premultiplied as stored. */
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto& pa = *reinterpret_cast<const juce::PixelARGB*> (da.getPixelPointer (x, y));
+            const auto& pb = *reinterpret_cast<const juce::PixelARGB*> (db.getPixelPointer (x, y));
+
+            for (const auto& [ca, cb] : { std::pair { pa.getAlpha(), pb.getAlpha() }, std::pair { pa.getRed(), pb.getRed() }, std::pair { pa.getGreen(), pb.getGreen() }, std::pair { pa.getBlue(), pb.getBlue() } })
+                largest = std::max (largest, std::abs ((int) ca - (int) cb));
+        }
+
+    return largest;
+}
+
+/** A tap's dot as the grid draws it: 13 px across, 10 px inside a 33 px square. */
+juce::Path pointDot()
+{
+    juce::Path p;
+    p.addEllipse (10.0f, 10.0f, 13.0f, 13.0f);
+    return p;
+}
 } // namespace
 
 TEST (ShadowRenderer, RendersOnceAndRedoesOnlyWhatAChangeNeeds)
@@ -216,6 +246,127 @@ TEST (ShadowRenderer, ShadowsWithNothingToDrawDrawNothing)
     ShadowRenderer open ({ ShadowSpec { juce::Colours::black, 5, { 0, 2 }, 2, false } });
     const auto image = drawShadows (open, withArea);
     EXPECT_GT (countVisiblePixels (image, image.getBounds()), 30 * 30);
+}
+
+TEST (ShadowRenderer, ColouringAtPaintDrawsTheCompositesPixels)
+{
+    juce::Path caret;
+    caret.startNewSubPath (9.0f, 24.0f);
+    caret.lineTo (16.5f, 18.5f);
+    caret.lineTo (24.0f, 24.0f);
+
+    const auto glow = juce::Colour (0xff3d8bf2);
+    const auto drop = ShadowSpec { juce::Colours::black.withAlpha (0.4f), 6, { 0, 2 }, 0, false };
+    const auto inner = ShadowSpec { juce::Colours::black.withAlpha (0.5f), 3, { 1, 1 }, 0, true };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<ShadowSpec> specs;
+        juce::Path outline;
+        bool stroked;
+    };
+
+    const Case cases[] = {
+        { "a point's glow at full level", { ShadowSpec { glow.brighter (1.0f), 7, {}, 3, false } }, pointDot(), false },
+        { "a point's glow at -20 dB", { ShadowSpec { glow.brighter (0.7f).withAlpha (0.7f), 7, {}, 3, false } }, pointDot(), false },
+        { "a clipping point's glow", { ShadowSpec { juce::Colours::red.brighter (0.4f).withAlpha (0.4f), 7, {}, 3, false } }, pointDot(), false },
+        { "a caret's glow", { ShadowSpec { glow.brighter (0.5f).withAlpha (0.5f), 7, {}, 3, false } }, caret, true },
+        { "a popup's drop shadow", { drop }, roundedBox ({ 8.0f, 6.0f, 24.0f, 20.0f }, 4.0f), false },
+        { "a field's inner shadow", { inner }, roundedBox ({ 6.0f, 8.0f, 26.0f, 18.0f }, 3.0f), false },
+        { "two drop shadows", { drop, ShadowSpec { juce::Colours::red.withAlpha (0.6f), 3, { 1, -1 }, 2, false } }, roundedBox ({ 10.0f, 10.0f, 16.0f, 14.0f }), false },
+    };
+
+    const auto draw = [] (const Case& c, ShadowRenderer::Colouring colouring, float scale, juce::Colour background) {
+        ShadowRenderer renderer (c.specs, false, colouring);
+        return paintInto (40, 40, scale, [&] (juce::Graphics& g) {
+            g.fillAll (background);
+
+            if (c.stroked)
+                renderer.renderStroked (g, c.outline, juce::PathStrokeType (3.0f));
+            else
+                renderer.render (g, c.outline);
+        });
+    };
+
+    for (const auto& c : cases)
+        for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            for (const auto background : { juce::Colours::transparentBlack, juce::Colour (0xff1e1f24) })
+            {
+                // Where the shape starts between physical pixels, the composite is resampled after
+                // colouring and the mask before it: the two roundings may add up to two steps. An
+                // inner shadow's clipped edge is then drawn where it lies instead of resampled, so
+                // the inner cases are compared on whole pixels only.
+                auto drawn = c.outline;
+                if (c.stroked)
+                    juce::PathStrokeType (3.0f).createStrokedPath (drawn, c.outline, {}, scale);
+                const auto origin = drawn.getBounds().getTopLeft() * scale;
+                const auto whole = origin.x == std::floor (origin.x) && origin.y == std::floor (origin.y);
+                if (c.specs[0].inner && ! whole)
+                    continue;
+
+                SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale) + " on " + background.toDisplayString (true));
+                const auto composite = draw (c, ShadowRenderer::Colouring::composite, scale, background);
+                const auto atPaint = draw (c, ShadowRenderer::Colouring::atPaint, scale, background);
+                EXPECT_GT (countPixels (composite, composite.getBounds(), [background] (juce::Colour p) { return p != background; }), 100);
+                EXPECT_LE (largestDifference (atPaint, composite), whole ? 1 : 2);
+            }
+}
+
+TEST (ShadowRenderer, ColouringAtPaintFollowsEveryColourWithoutAComposite)
+{
+    const auto background = juce::Colour (0xff1e1f24);
+    const auto base = juce::Colour (0xff3d8bf2);
+    ShadowRenderer live ({ ShadowSpec { base, 7, {}, 3, false } }, false, ShadowRenderer::Colouring::atPaint);
+    ShadowRenderer cached ({ ShadowSpec { base, 7, {}, 3, false } });
+    EXPECT_EQ (live.getColouring(), ShadowRenderer::Colouring::atPaint);
+    EXPECT_EQ (cached.getColouring(), ShadowRenderer::Colouring::composite);
+
+    const auto draw = [&] (ShadowRenderer& renderer, const juce::Path& dot) {
+        return paintInto (40, 40, 1.0f, [&] (juce::Graphics& g) {
+            g.fillAll (background);
+            renderer.render (g, dot);
+        });
+    };
+
+    const juce::Colour colours[] = { base.brighter (0.9f).withAlpha (0.9f), base.brighter (0.3f).withAlpha (0.3f), juce::Colours::red.brighter (1.0f), base.brighter (0.9f).withAlpha (0.9f) };
+    auto dot = pointDot();
+
+    for (const auto& colour : colours)
+    {
+        SCOPED_TRACE (colour.toDisplayString (true));
+        live.setColour (colour, 0);
+        cached.setColour (colour, 0);
+        const auto image = draw (live, dot);
+        EXPECT_LE (largestDifference (image, draw (cached, dot)), 1);
+
+        // The colour at the blurred mask's share of each pixel. JUCE's fill truncates its two
+        // products (level and blend), so a probe may read up to three steps below the exact blend.
+        const auto& shadow = live.getShadows()[0];
+        const juce::Image::BitmapData mask (shadow.image, juce::Image::BitmapData::readOnly);
+        for (const auto& [x, y] : { std::pair { 16, 16 }, std::pair { 16, 5 }, std::pair { 3, 16 }, std::pair { 8, 8 } })
+        {
+            const auto coverage = *mask.getPixelPointer (x - shadow.shadowBounds.getX() - 10, y - shadow.shadowBounds.getY() - 10);
+            EXPECT_TRUE (coloursMatch (pixelAt (image, x, y), background.overlaidWith (colour.withMultipliedAlpha ((float) coverage / 255.0f)), 3))
+                << x << ", " << y << " at coverage " << (int) coverage;
+        }
+    }
+
+    // Four colours, one mask and no composite; moving the dot draws the same glow elsewhere.
+    EXPECT_EQ (live.getRenderCount(), 1);
+    EXPECT_EQ (live.getCompositeCount(), 0);
+    EXPECT_EQ (cached.getCompositeCount(), 4);
+
+    const auto before = draw (live, dot);
+    dot.applyTransform (juce::AffineTransform::translation (3.0f, -2.0f));
+    const auto moved = draw (live, dot);
+    EXPECT_EQ (live.getRenderCount(), 1);
+    EXPECT_EQ (pixelAt (moved, 19, 14), pixelAt (before, 16, 16));
+    EXPECT_EQ (pixelAt (moved, 11, 11), pixelAt (before, 8, 13));
+
+    // A shape that loses its area stops drawing its old glow here too.
+    const auto emptied = draw (live, juce::Path());
+    EXPECT_EQ (countPixels (emptied, emptied.getBounds(), [background] (juce::Colour p) { return p != background; }), 0);
 }
 
 TEST (StackBlur, MatchesThePlainSumOfWeightedNeighbours)

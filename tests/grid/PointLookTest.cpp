@@ -64,6 +64,25 @@ TEST (PointLook, BrightnessAndGlowFollowTheTapsLevel)
     }
 }
 
+TEST (PointLook, AChangingLevelRecoloursTheGlowWithoutNewImages)
+{
+    LoneTap tap;
+    juce::Colour lastGlow;
+
+    for (const auto level : { 0.02, 0.1, 0.3, 0.5, 1.0, 1.01 }) // rising: the clock stands still
+    {
+        SCOPED_TRACE (level);
+        tap.level (level);
+        const auto glow = pixelAt (tap.image(), 16, 6);
+        EXPECT_NE (glow, lastGlow);
+        lastGlow = glow;
+    }
+
+    // One blurred mask, filled with each new colour as it is painted.
+    EXPECT_EQ (tap.point->getGlow().getRenderCount(), 1);
+    EXPECT_EQ (tap.point->getGlow().getCompositeCount(), 0);
+}
+
 TEST (PointLook, ClippingTurnsOnlyTheVolumePointRed)
 {
     LoneTap volume (Palette::accentBlue, true);

@@ -31,7 +31,7 @@ void fillIfNotEmpty (juce::Graphics& g, juce::Rectangle<int> r)
 }
 } // namespace
 
-ShadowRenderer::ShadowRenderer (std::vector<ShadowSpec> specs, bool inner)
+ShadowRenderer::ShadowRenderer (std::vector<ShadowSpec> specs, bool inner, Colouring colouringIn) : colouring (colouringIn)
 {
     shadows.reserve (specs.size());
 
@@ -125,6 +125,12 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
         ++renderCount;
         needsRedraw = false;
         needsRecomposite = true;
+    }
+
+    if (colouring == Colouring::atPaint)
+    {
+        drawAtPaint (g);
+        return;
     }
 
     if (needsRecomposite)
@@ -234,8 +240,11 @@ void ShadowRenderer::rebuildComposite()
     composite = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
 
     juce::Graphics g (composite);
-    const auto toComposite = -area.getTopLeft();
+    paintShadows (g, -area.getTopLeft());
+}
 
+void ShadowRenderer::paintShadows (juce::Graphics& g, juce::Point<int> shift) const
+{
     for (const auto& shadow : shadows)
     {
         if (! shadow.image.isValid())
@@ -244,14 +253,14 @@ void ShadowRenderer::rebuildComposite()
         juce::Graphics::ScopedSaveState state (g);
         g.setColour (shadow.spec.colour);
 
-        const auto offsetBounds = shadow.shadowBounds + shadow.scaledOffset + toComposite;
+        const auto offsetBounds = shadow.shadowBounds + shadow.scaledOffset + shift;
 
         if (shadow.spec.inner)
         {
-            g.reduceClipRegion (scaledShape, juce::AffineTransform::translation ((float) toComposite.x, (float) toComposite.y));
+            g.reduceClipRegion (scaledShape, juce::AffineTransform::translation ((float) shift.x, (float) shift.y));
 
             // Where the offset pulls the blurred mask away from the shape's edge, the shadow stays solid.
-            const auto s = shadow.shapeBounds + toComposite;
+            const auto s = shadow.shapeBounds + shift;
             const auto b = offsetBounds;
             fillIfNotEmpty (g, { s.getX(), s.getY(), s.getWidth(), b.getY() - s.getY() });
             fillIfNotEmpty (g, { s.getX(), s.getY(), b.getX() - s.getX(), s.getHeight() });
@@ -274,4 +283,13 @@ void ShadowRenderer::drawComposite (juce::Graphics& g) const
                             juce::AffineTransform::translation (scale * lastOrigin.x + compositeOrigin.x, scale * lastOrigin.y + compositeOrigin.y)
                                 .scaled (1.0f / scale),
                             false);
+}
+
+void ShadowRenderer::drawAtPaint (juce::Graphics& g) const
+{
+    // The same drawing as the composite's, in the shape's physical pixels placed where the
+    // composite would be drawn.
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (scale * lastOrigin.x, scale * lastOrigin.y).scaled (1.0f / scale));
+    paintShadows (g, {});
 }

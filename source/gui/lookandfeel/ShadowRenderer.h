@@ -17,6 +17,14 @@
     the stroke or a shadow's spread re-render the masks; a shadow's colour only rebuilds the
     composite; moving the shape costs one image draw.
 
+    A shadow whose colour follows a live value (a level) would build a new composite on nearly
+    every paint. With Colouring::atPaint the renderer keeps no composite: every paint fills the
+    cached masks with their current colours straight onto the screen, so a colour change costs
+    nothing, at the price of a mask fill per shadow instead of one image draw. The pixels are the
+    composite's within a step of rounding where the shape starts on a whole physical pixel; where
+    it starts between pixels the mask is resampled before colouring instead of after (two steps
+    at most), and an inner shadow's clipped edge is drawn where it lies instead of resampled.
+
     A shadow whose scaled radius is below 1 is left out, and a shape without area (no outline,
     or a flat one) draws nothing. A renderer holds shadows of one kind only: all drop or all
     inner. Message thread only.
@@ -24,8 +32,15 @@
 class ShadowRenderer
 {
 public:
+    /** How the shadows' colours reach the screen. */
+    enum class Colouring
+    {
+        composite, // the coloured shadows are kept as one image: for colours that rarely change
+        atPaint // the masks are filled with their colours at every paint: for colours that follow a live value
+    };
+
     /** With inner set, every shadow becomes an inner shadow; otherwise each keeps its spec's flag. */
-    explicit ShadowRenderer (std::vector<ShadowSpec> specs, bool inner = false);
+    explicit ShadowRenderer (std::vector<ShadowSpec> specs, bool inner = false, Colouring colouring = Colouring::composite);
 
     /** Draws the shadows of the filled outline at the outline's position. */
     void render (juce::Graphics& g, const juce::Path& outline);
@@ -39,6 +54,8 @@ public:
 
     const std::vector<RenderedShadow>& getShadows() const noexcept { return shadows; }
 
+    Colouring getColouring() const noexcept { return colouring; }
+
     /** How often the masks were rendered and the composite rebuilt: the cost of the caching. */
     int getRenderCount() const noexcept { return renderCount; }
     int getCompositeCount() const noexcept { return compositeCount; }
@@ -48,12 +65,15 @@ private:
     void renderShadow (RenderedShadow& shadow) const;
     void rebuildComposite();
     void drawComposite (juce::Graphics& g) const;
+    void drawAtPaint (juce::Graphics& g) const;
+    void paintShadows (juce::Graphics& g, juce::Point<int> shift) const;
 
     juce::Path shape, scaledShape;
     juce::Point<float> lastOrigin;
     juce::Image composite;
     juce::Point<float> compositeOrigin;
     std::vector<RenderedShadow> shadows;
+    const Colouring colouring;
     bool needsRecomposite = true;
     bool needsRedraw = true;
     float scale = 1.0f;

@@ -116,7 +116,8 @@ DelayLinePoint::DelayLinePoint (int idIn, juce::Colour colourIn, DelayLineList& 
       LevelMeter::Subscriber (LevelMeterScale::getDelayPointScale(), 1),
       colour (colourIn),
       showsClipping (showsClippingIn),
-      shadow ({ ShadowSpec { colourIn, 7, {}, 0, false } })
+      // The glow's colour follows the level on nearly every meter tick: no composite per colour.
+      shadow ({ ShadowSpec { colourIn, 7, {}, 0, false } }, false, ShadowRenderer::Colouring::atPaint)
 {
     // A tap without a meter gives an empty subscription: the point then shows silence.
     setSubscription (list.subscribeToLevelMeter (idIn, this));

@@ -96,6 +96,9 @@ public:
 
     juce::Colour getColour() const noexcept { return colour; }
 
+    /** The glow's renderer: its counts tell what the level's colour changes cost. */
+    const ShadowRenderer& getGlow() const noexcept { return shadow; }
+
     void paint (juce::Graphics& g) override;
 
     void onLevelMessagesProcessed() override;
