@@ -293,10 +293,10 @@ TEST (ShadowRenderer, ColouringAtPaintDrawsTheCompositesPixels)
         for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
             for (const auto background : { juce::Colours::transparentBlack, juce::Colour (0xff1e1f24) })
             {
-                // Where the shape starts between physical pixels, the composite is resampled after
-                // colouring and the mask before it: the two roundings may add up to two steps. An
-                // inner shadow's clipped edge is then drawn where it lies instead of resampled, so
-                // the inner cases are compared on whole pixels only.
+                // Each tinted shadow may round a step apart from the composite's fill, and layered
+                // shadows add their steps. Where the shape starts between physical pixels, an inner
+                // shadow's clipped edge is drawn where it lies instead of resampled with the
+                // composite, so the inner cases are compared on whole pixels only.
                 auto drawn = c.outline;
                 if (c.stroked)
                     juce::PathStrokeType (3.0f).createStrokedPath (drawn, c.outline, {}, scale);
@@ -309,7 +309,7 @@ TEST (ShadowRenderer, ColouringAtPaintDrawsTheCompositesPixels)
                 const auto composite = draw (c, ShadowRenderer::Colouring::composite, scale, background);
                 const auto atPaint = draw (c, ShadowRenderer::Colouring::atPaint, scale, background);
                 EXPECT_GT (countPixels (composite, composite.getBounds(), [background] (juce::Colour p) { return p != background; }), 100);
-                EXPECT_LE (largestDifference (atPaint, composite), whole ? 1 : 2);
+                EXPECT_LE (largestDifference (atPaint, composite), (int) c.specs.size());
             }
 }
 

@@ -29,6 +29,43 @@ void fillIfNotEmpty (juce::Graphics& g, juce::Rectangle<int> r)
     if (! r.isEmpty())
         g.fillRect (r);
 }
+
+/** The mask in the shadow's colour, premultiplied as JUCE's own fill of a mask onto a clear image leaves it. */
+void tint (RenderedShadow& shadow)
+{
+    const auto& mask = shadow.image;
+
+    if (! mask.isValid() || (shadow.tinted.isValid() && shadow.tintColour == shadow.spec.colour))
+        return;
+
+    if (shadow.tinted.getBounds() != mask.getBounds())
+        shadow.tinted = juce::Image (juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false);
+
+    const auto colour = shadow.spec.colour.getPixelARGB();
+    const juce::Image::BitmapData in (mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (shadow.tinted, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < mask.getHeight(); ++y)
+    {
+        const auto* coverage = in.getLinePointer (y);
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+
+        for (int x = 0; x < mask.getWidth(); ++x, coverage += in.pixelStride)
+        {
+            if (*coverage == 255)
+            {
+                pixel[x] = colour;
+            }
+            else
+            {
+                pixel[x].setARGB (0, 0, 0, 0);
+                pixel[x].blend (colour, *coverage);
+            }
+        }
+    }
+
+    shadow.tintColour = shadow.spec.colour;
+}
 } // namespace
 
 ShadowRenderer::ShadowRenderer (std::vector<ShadowSpec> specs, bool inner, Colouring colouringIn) : colouring (colouringIn)
@@ -146,6 +183,7 @@ void ShadowRenderer::renderShadow (RenderedShadow& shadow) const
     const auto bounds = shape.getBounds();
 
     shadow.image = {};
+    shadow.tinted = {};
     shadow.scaledSpread = juce::roundToInt ((float) spec.spread * s);
     shadow.scaledRadius = juce::roundToInt ((float) spec.radius * s);
     shadow.scaledOffset = { (int) ((float) spec.offset.x * s), (int) ((float) spec.offset.y * s) };
@@ -240,10 +278,10 @@ void ShadowRenderer::rebuildComposite()
     composite = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
 
     juce::Graphics g (composite);
-    paintShadows (g, -area.getTopLeft());
+    paintShadows (g, -area.getTopLeft(), false);
 }
 
-void ShadowRenderer::paintShadows (juce::Graphics& g, juce::Point<int> shift) const
+void ShadowRenderer::paintShadows (juce::Graphics& g, juce::Point<int> shift, bool tintedImages) const
 {
     for (const auto& shadow : shadows)
     {
@@ -268,7 +306,15 @@ void ShadowRenderer::paintShadows (juce::Graphics& g, juce::Point<int> shift) co
             fillIfNotEmpty (g, { b.getRight(), s.getY(), s.getRight() - b.getRight(), s.getHeight() });
         }
 
-        g.drawImageAt (shadow.image, offsetBounds.getX(), offsetBounds.getY(), true);
+        if (tintedImages)
+        {
+            g.setOpacity (1.0f);
+            g.drawImageAt (shadow.tinted, offsetBounds.getX(), offsetBounds.getY(), false);
+        }
+        else
+        {
+            g.drawImageAt (shadow.image, offsetBounds.getX(), offsetBounds.getY(), true);
+        }
     }
 }
 
@@ -285,11 +331,13 @@ void ShadowRenderer::drawComposite (juce::Graphics& g) const
                             false);
 }
 
-void ShadowRenderer::drawAtPaint (juce::Graphics& g) const
+void ShadowRenderer::drawAtPaint (juce::Graphics& g)
 {
-    // The same drawing as the composite's, in the shape's physical pixels placed where the
-    // composite would be drawn.
+    for (auto& shadow : shadows)
+        tint (shadow);
+
+    // The composite's drawing, in the shape's physical pixels placed where the composite would be.
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::translation (scale * lastOrigin.x, scale * lastOrigin.y).scaled (1.0f / scale));
-    paintShadows (g, {});
+    paintShadows (g, {}, true);
 }

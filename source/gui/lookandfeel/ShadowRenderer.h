@@ -18,12 +18,12 @@
     composite; moving the shape costs one image draw.
 
     A shadow whose colour follows a live value (a level) would build a new composite on nearly
-    every paint. With Colouring::atPaint the renderer keeps no composite: every paint fills the
-    cached masks with their current colours straight onto the screen, so a colour change costs
-    nothing, at the price of a mask fill per shadow instead of one image draw. The pixels are the
-    composite's within a step of rounding where the shape starts on a whole physical pixel; where
-    it starts between pixels the mask is resampled before colouring instead of after (two steps
-    at most), and an inner shadow's clipped edge is drawn where it lies instead of resampled.
+    every paint. With Colouring::atPaint the renderer keeps no composite: each shadow keeps its
+    mask tinted with its colour in an image of its own, re-tinted in place when the colour
+    changes (no new image, no drawing through a Graphics), and a paint draws these images. The
+    pixels are the composite's within a step of rounding, except that an inner shadow's clipped
+    edge is drawn where it lies when the shape starts between physical pixels, where the
+    composite resamples it.
 
     A shadow whose scaled radius is below 1 is left out, and a shape without area (no outline,
     or a flat one) draws nothing. A renderer holds shadows of one kind only: all drop or all
@@ -36,7 +36,7 @@ public:
     enum class Colouring
     {
         composite, // the coloured shadows are kept as one image: for colours that rarely change
-        atPaint // the masks are filled with their colours at every paint: for colours that follow a live value
+        atPaint // each mask is tinted in place when its colour changes: for colours that follow a live value
     };
 
     /** With inner set, every shadow becomes an inner shadow; otherwise each keeps its spec's flag. */
@@ -65,8 +65,8 @@ private:
     void renderShadow (RenderedShadow& shadow) const;
     void rebuildComposite();
     void drawComposite (juce::Graphics& g) const;
-    void drawAtPaint (juce::Graphics& g) const;
-    void paintShadows (juce::Graphics& g, juce::Point<int> shift) const;
+    void drawAtPaint (juce::Graphics& g);
+    void paintShadows (juce::Graphics& g, juce::Point<int> shift, bool tintedImages) const;
 
     juce::Path shape, scaledShape;
     juce::Point<float> lastOrigin;

@@ -17,6 +17,8 @@ struct RenderedShadow
 {
     ShadowSpec spec;
     juce::Image image; // single channel; null until first rendered
+    juce::Image tinted; // ARGB: the mask in tintColour, kept by renderers that colour at paint time
+    juce::Colour tintColour;
     juce::Rectangle<int> shadowBounds; // the mask's area relative to the shape's corner, before the offset
     juce::Rectangle<int> shapeBounds; // the shape's bounds relative to its corner
     int scaledRadius = 0;
