@@ -126,6 +126,35 @@ TEST (PointLook, CaretsBeyondTheRowAndGreyWhileDisabled)
     EXPECT_EQ (countOf (tap.image(), { 0, 0, 32, 32 }, colour.brighter (1.0f)), 0);
 }
 
+TEST (PointLook, APointFollowsTheEnablementOfWhereverItSits)
+{
+    LoneTap tap;
+    juce::Component enabledParent, disabledParent;
+    disabledParent.setEnabled (false);
+    const auto lit = Palette::accentBlue.brighter (1.0f);
+    tap.level (1.0);
+
+    // Moved between parents, switched through a parent, and switched itself.
+    const std::pair<std::function<void()>, bool> steps[] = {
+        { [&] { disabledParent.addAndMakeVisible (*tap.point); }, false },
+        { [&] { enabledParent.addAndMakeVisible (*tap.point); }, true },
+        { [&] { enabledParent.setEnabled (false); }, false },
+        { [&] { enabledParent.setEnabled (true); }, true },
+        { [&] { tap.point->setEnabled (false); }, false },
+        { [&] { enabledParent.removeChildComponent (tap.point.get()); }, false },
+        { [&] { tap.point->setEnabled (true); }, true },
+    };
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (i);
+        steps[i].first();
+        tap.level (1.0);
+        EXPECT_EQ (tap.point->isEnabled(), steps[i].second);
+        EXPECT_TRUE (coloursMatch (tap.centre(), steps[i].second ? lit : Palette::iconGrey, 1));
+    }
+}
+
 TEST (PointLook, ARowFollowsItsFeatureSwitch)
 {
     GridRig rig;

@@ -148,6 +148,47 @@ TEST (SubscriberList, ObserversMayLeaveOrJoinDuringACall)
     EXPECT_EQ (quitter.count, 1);
 }
 
+TEST (SubscriberList, AnObserverThatLeavesAndRejoinsDuringACallWaitsForTheNextCall)
+{
+    // A few observers and more than fit the snapshot kept on the stack.
+    for (const int size : { 5, 40 })
+    {
+        SCOPED_TRACE (size);
+        std::vector<std::string> calls;
+        sbkt::SubscriberList<Observer> list;
+        std::vector<std::unique_ptr<Observer>> observers;
+        std::vector<sbkt::Subscription> subscriptions;
+
+        for (int i = 0; i < size; ++i)
+        {
+            observers.push_back (std::make_unique<Observer> (std::to_string (i), &calls));
+            subscriptions.push_back (list.add (observers.back().get()));
+        }
+
+        // The third observer sends the first and the last away and takes the last back at once.
+        auto& last = *observers.back();
+        observers[2]->onCall = [&]
+        {
+            subscriptions.front().unsubscribe();
+            subscriptions.back().unsubscribe();
+            subscriptions.back() = list.add (&last);
+        };
+
+        list.call (recordCall);
+        EXPECT_EQ (calls.size(), static_cast<size_t> (size - 1));
+        EXPECT_EQ (calls.front(), "0");
+        EXPECT_EQ (calls.back(), std::to_string (size - 2));
+        EXPECT_EQ (last.count, 0);
+
+        observers[2]->onCall = nullptr;
+        calls.clear();
+        list.call (recordCall);
+        EXPECT_EQ (calls.size(), static_cast<size_t> (size - 1));
+        EXPECT_EQ (calls.front(), "1");
+        EXPECT_EQ (calls.back(), std::to_string (size - 1));
+    }
+}
+
 TEST (SubscriberList, ALoneObserverMayUnsubscribeItselfDuringACall)
 {
     sbkt::SubscriberList<Observer> list;

@@ -3,6 +3,7 @@
 #include "Subscription.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -76,19 +77,35 @@ public:
             return;
         }
 
-        std::vector<std::pair<T*, std::uint64_t>> snapshot;
-        snapshot.reserve (list.size());
-        for (const auto& e : list)
-            snapshot.emplace_back (e.subscriber, e.serial);
+        // The snapshot sits on the stack for the usual few observers: a meter hands every level
+        // message to its observers, many times a second.
+        constexpr size_t inlineCapacity = 16;
+        std::array<std::pair<T*, std::uint64_t>, inlineCapacity> inlineSnapshot;
+        std::vector<std::pair<T*, std::uint64_t>> heapSnapshot;
+        auto* snapshot = inlineSnapshot.data();
+        const auto count = list.size();
 
-        for (const auto& [s, serial] : snapshot)
+        if (count > inlineCapacity)
         {
+            heapSnapshot.resize (count);
+            snapshot = heapSnapshot.data();
+        }
+
+        for (size_t i = 0; i < count; ++i)
+            snapshot[i] = { list[i].subscriber, list[i].serial };
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto [s, serial] = snapshot[i];
+
             if (s == except)
                 continue;
 
-            const auto stillSubscribed = std::any_of (list.begin(), list.end(), [serial = serial] (const auto& e) { return e.serial == serial; });
+            // Entries are appended with ever larger serials and erased in place, so the list stays
+            // sorted by serial.
+            const auto found = std::lower_bound (list.begin(), list.end(), serial, [] (const SubscriberAndCount& e, std::uint64_t value) { return e.serial < value; });
 
-            if (stillSubscribed)
+            if (found != list.end() && found->serial == serial)
                 fn (*s);
         }
     }

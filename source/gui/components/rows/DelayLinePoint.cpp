@@ -143,9 +143,20 @@ void DelayLinePoint::onLevelMessagesProcessed()
         repaint();
 }
 
+void DelayLinePoint::enablementChanged()
+{
+    enabled = isEnabled();
+    DelayLinePointBase::enablementChanged();
+}
+
+void DelayLinePoint::parentHierarchyChanged()
+{
+    enabled = isEnabled();
+}
+
 DelayLinePoint::MeterLook DelayLinePoint::getMeterLook()
 {
-    if (! isEnabled())
+    if (! enabled)
         return {};
 
     const auto level = getLevel (0);

@@ -103,6 +103,8 @@ public:
 
     void onLevelMessagesProcessed() override;
     void onNumChannelsChanged (int numChannels) override;
+    void enablementChanged() override;
+    void parentHierarchyChanged() override;
 
     /** Level ballistics of the points: quicker than a meter's, so the glow follows the rhythm. */
     static constexpr double decayDbPerSecond = 250.0;
@@ -128,6 +130,9 @@ private:
     // As last painted: a meter tick that changes nothing of it repaints nothing, so silent taps
     // cost the message thread nothing at 30 Hz.
     MeterLook paintedLook;
+    // isEnabled() as of the last change of this point's or a parent's flag, or of its parents:
+    // the meter's 30 Hz ticks read it without walking up the component tree.
+    bool enabled = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLinePoint)
 };
