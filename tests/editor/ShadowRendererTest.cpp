@@ -329,7 +329,8 @@ TEST (ShadowRenderer, ColouringAtPaintFollowsEveryColourWithoutAComposite)
         });
     };
 
-    const juce::Colour colours[] = { base.brighter (0.9f).withAlpha (0.9f), base.brighter (0.3f).withAlpha (0.3f), juce::Colours::red.brighter (1.0f), base.brighter (0.9f).withAlpha (0.9f) };
+    // A silent glow (transparent) between the others draws nothing and leaves no stale tint.
+    const juce::Colour colours[] = { base.brighter (0.9f).withAlpha (0.9f), base.brighter (0.3f).withAlpha (0.3f), base.withAlpha (0.0f), juce::Colours::red.brighter (1.0f), base.brighter (0.9f).withAlpha (0.9f) };
     auto dot = pointDot();
 
     for (const auto& colour : colours)
@@ -352,10 +353,10 @@ TEST (ShadowRenderer, ColouringAtPaintFollowsEveryColourWithoutAComposite)
         }
     }
 
-    // Four colours, one mask and no composite; moving the dot draws the same glow elsewhere.
+    // Five colours, one mask and no composite; moving the dot draws the same glow elsewhere.
     EXPECT_EQ (live.getRenderCount(), 1);
     EXPECT_EQ (live.getCompositeCount(), 0);
-    EXPECT_EQ (cached.getCompositeCount(), 4);
+    EXPECT_EQ (cached.getCompositeCount(), 5);
 
     const auto before = draw (live, dot);
     dot.applyTransform (juce::AffineTransform::translation (3.0f, -2.0f));

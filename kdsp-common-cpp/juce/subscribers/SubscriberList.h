@@ -3,7 +3,6 @@
 #include "Subscription.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -77,12 +76,19 @@ public:
             return;
         }
 
-        // The snapshot sits on the stack for the usual few observers: a meter hands every level
-        // message to its observers, many times a second.
+        // The snapshot sits on the stack for the usual few observers (a meter hands every level
+        // message to its observers, many times a second); its entries have no initialisers, so
+        // nothing clears them before they are copied in.
+        struct Entry
+        {
+            T* subscriber;
+            std::uint64_t serial;
+        };
+
         constexpr size_t inlineCapacity = 16;
-        std::array<std::pair<T*, std::uint64_t>, inlineCapacity> inlineSnapshot;
-        std::vector<std::pair<T*, std::uint64_t>> heapSnapshot;
-        auto* snapshot = inlineSnapshot.data();
+        Entry inlineSnapshot[inlineCapacity];
+        std::vector<Entry> heapSnapshot;
+        Entry* snapshot = inlineSnapshot;
         const auto count = list.size();
 
         if (count > inlineCapacity)

@@ -204,6 +204,9 @@ void LevelMeter::timerCallback()
 
     QueuedLevel item;
 
+    // One function for the whole drain, not one per message.
+    const std::function<void (Subscriber&)> deliver = [&item] (Subscriber& s) { s.onLevelMessage (item.message); };
+
     while (queue.try_dequeue (item))
     {
         if (item.generation != appliedGeneration)
@@ -216,7 +219,7 @@ void LevelMeter::timerCallback()
                 continue;
         }
 
-        subscribers.call ([&item] (Subscriber& s) { s.onLevelMessage (item.message); });
+        subscribers.call (deliver);
     }
 
     subscribers.call ([] (Subscriber& s) { s.onLevelMessagesProcessed(); });

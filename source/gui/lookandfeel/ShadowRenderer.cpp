@@ -4,6 +4,7 @@
 
 #include <juce/ApproximatelyEqual.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -41,7 +42,18 @@ void tint (RenderedShadow& shadow)
     if (shadow.tinted.getBounds() != mask.getBounds())
         shadow.tinted = juce::Image (juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false);
 
+    // Every coverage level's pixel once, then one look-up per pixel.
     const auto colour = shadow.spec.colour.getPixelARGB();
+    std::array<juce::PixelARGB, 256> levels;
+
+    for (int level = 0; level < 255; ++level)
+    {
+        levels[(size_t) level].setARGB (0, 0, 0, 0);
+        levels[(size_t) level].blend (colour, (juce::uint32) level);
+    }
+
+    levels[255] = colour;
+
     const juce::Image::BitmapData in (mask, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData out (shadow.tinted, juce::Image::BitmapData::writeOnly);
 
@@ -51,17 +63,7 @@ void tint (RenderedShadow& shadow)
         auto* pixel = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
 
         for (int x = 0; x < mask.getWidth(); ++x, coverage += in.pixelStride)
-        {
-            if (*coverage == 255)
-            {
-                pixel[x] = colour;
-            }
-            else
-            {
-                pixel[x].setARGB (0, 0, 0, 0);
-                pixel[x].blend (colour, *coverage);
-            }
-        }
+            pixel[x] = levels[*coverage];
     }
 
     shadow.tintColour = shadow.spec.colour;
@@ -285,7 +287,8 @@ void ShadowRenderer::paintShadows (juce::Graphics& g, juce::Point<int> shift, bo
 {
     for (const auto& shadow : shadows)
     {
-        if (! shadow.image.isValid())
+        // A fully transparent shadow (a silent glow) leaves every pixel as it is.
+        if (! shadow.image.isValid() || shadow.spec.colour.isTransparent())
             continue;
 
         juce::Graphics::ScopedSaveState state (g);
@@ -334,7 +337,8 @@ void ShadowRenderer::drawComposite (juce::Graphics& g) const
 void ShadowRenderer::drawAtPaint (juce::Graphics& g)
 {
     for (auto& shadow : shadows)
-        tint (shadow);
+        if (! shadow.spec.colour.isTransparent())
+            tint (shadow);
 
     // The composite's drawing, in the shape's physical pixels placed where the composite would be.
     juce::Graphics::ScopedSaveState state (g);
