@@ -83,6 +83,40 @@ TEST (PointLook, AChangingLevelRecoloursTheGlowWithoutNewImages)
     EXPECT_EQ (tap.point->getGlow().getCompositeCount(), 0);
 }
 
+TEST (PointLook, SoundingTapsGlowOnTheGrid)
+{
+    GridRig rig;
+    const double levels[] = { 1.0, 0.1, 0.0, 1.01 };
+    std::vector<int> ids;
+
+    for (size_t i = 0; i < std::size (levels); ++i)
+        ids.push_back (rig.addTap (0.5 + 0.75 * (double) i, PT::Volume, 0.3f + 0.15f * (float) i));
+
+    for (auto& row : rig.grid->getRows())
+        if (auto* single = dynamic_cast<SingleParameterRow*> (row.get()))
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (auto* point = single->findPoint (ids[i]))
+                    point->onLevelMessage ({ 0, levels[i] });
+
+    const auto image = snapshot (*rig.grid);
+    saveForReview (image, "grid-sounding-taps");
+    saveForReview (paintAtScale (*rig.grid, 2.0f), "grid-sounding-taps-2x");
+
+    // Seven pixels up and right of a dot's centre lies its glow alone: lit over the row while
+    // the tap sounds, the row itself while it is silent.
+    auto& volume = rig.single (PT::Volume);
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE (levels[i]);
+        auto* point = volume.findPoint (ids[i]);
+        const auto centre = rig.grid->getLocalArea (point, point->getLocalBounds()).getCentre();
+        const auto glow = pixelAt (image, centre.x + 7, centre.y - 7);
+        const auto row = pixelAt (image, centre.x + 30, centre.y - 7);
+        EXPECT_EQ (glow == row, levels[i] == 0.0) << glow.toDisplayString (true) << " over " << row.toDisplayString (true);
+    }
+}
+
 TEST (PointLook, ClippingTurnsOnlyTheVolumePointRed)
 {
     LoneTap volume (Palette::accentBlue, true);
