@@ -444,12 +444,16 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end)
 {
     static_assert (maximumMixTerms >= 8);
-    constexpr int maximumChannels = 16;
+    constexpr int maximumChannels = GroupSum::maximumChannels;
     const auto numChannels = static_cast<int> (wet.getNumChannels());
     const auto numSamples = static_cast<int> (wet.getNumSamples());
     const auto numInGroup = end - first;
-    MixTerm terms[maximumChannels][maximumMixTerms];
+    GroupSum::ChannelTerms terms[maximumChannels];
     bool together = numChannels <= maximumChannels && numInGroup <= maximumMixTerms;
+
+    // The wet sum was cleared just before the first group.
+    if (first == 0 && numChannels <= maximumChannels)
+        groupSum.begin (numChannels);
 
     for (int i = first; i < end && together; ++i)
     {
@@ -457,26 +461,31 @@ void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, in
         together = taps.getUnchecked (i)->getMixTerms (numChannels, numSamples, byChannel);
 
         for (int ch = 0; together && ch < numChannels; ++ch)
-            terms[ch][i - first] = byChannel[ch];
+            terms[ch][static_cast<size_t> (i - first)] = byChannel[ch];
     }
 
     if (! together)
     {
+        if (numChannels <= maximumChannels)
+            groupSum.finish (wet);
+
         for (int i = first; i < end; ++i)
             taps.getUnchecked (i)->addTo (wet);
 
         return;
     }
 
-    // One pass per output channel for the whole group, each tap's mix added in tap order.
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float peaks[maximumMixTerms];
-        addMixesAndFindPeaks (wet.getChannelPointer (static_cast<size_t> (ch)), terms[ch], numInGroup, peaks, numSamples);
+    // One pass per output channel for the whole group, each tap's mix added in tap order;
+    // channels that the group reaches alike share one pass.
+    GroupSum::ChannelPeaks peaks[maximumChannels];
+    groupSum.add (wet, terms, numInGroup, peaks);
 
+    if (end == taps.size())
+        groupSum.finish (wet);
+
+    for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numInGroup; ++i)
-            taps.getUnchecked (first + i)->pushLevel (ch, peaks[i]);
-    }
+            taps.getUnchecked (first + i)->pushLevel (ch, peaks[ch][static_cast<size_t> (i)]);
 }
 
 void DelayLineList::reset()

@@ -5,6 +5,7 @@
 
 #include <PluginState_generated.h>
 #include <dsp/DelayLine.h>
+#include <dsp/GroupSum.h>
 #include <dsp/InputHistory.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
@@ -103,7 +104,8 @@ private:
     };
 
     void notifyUpdated (int id, const DelayLine* line);
-    /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum. */
+    /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum; the
+        group of the first tap begins the block's sum, the group of the last finishes it. */
     void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
     int computeLatency() const;
@@ -137,6 +139,8 @@ private:
     PreparedLayout prepared;
     // The wet sum, built tap by tap while each tap's output is still in cache.
     juce::AudioBuffer<float> wetBuffer;
+    // Audio thread: which output channels of the wet sum share their samples, group by group.
+    GroupSum groupSum;
     std::function<void (int)> latencyCallback;
     // Last, so that it goes first: nothing prepares taps that are being destroyed.
     PitchShifterPreparer pitchShifterPreparer { *this };
