@@ -6,6 +6,7 @@
 #include <plugin/ParameterTypes.h>
 #include <plugin/TypedParameter.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -508,16 +509,20 @@ void DelayLine::measureSourcePeaks() noexcept
         return;
 
     // Measuring a source costs one read of it; it pays where it spares measuring more outputs.
+    // Outputs fed alike are summed and measured once (GroupSum), so only distinct gains count.
     const auto numSources = std::min<int> (static_cast<int> (outputGains.numInputs), std::min (mixedSource->getNumChannels(), 2));
+    std::array<std::array<float, 2>, 3> distinct {};
     int numFedFromOne = 0;
 
-    for (size_t ch = 0; ch < outputGains.numOutputs; ++ch)
+    for (size_t ch = 0; ch < outputGains.numOutputs && numFedFromOne <= numSources; ++ch)
     {
-        const auto& gains = outputGains.gains[ch];
-        const auto second = numSources > 1 ? gains[1] : 0.0f;
+        const std::array<float, 2> gains { outputGains.gains[ch][0], numSources > 1 ? outputGains.gains[ch][1] : 0.0f };
 
-        if ((gains[0] == 0.0f) != (second == 0.0f))
-            ++numFedFromOne;
+        if ((gains[0] == 0.0f) == (gains[1] == 0.0f))
+            continue;
+
+        if (std::find (distinct.begin(), distinct.begin() + numFedFromOne, gains) == distinct.begin() + numFedFromOne)
+            distinct[static_cast<size_t> (numFedFromOne++)] = gains;
     }
 
     if (numFedFromOne <= numSources)
