@@ -1,5 +1,6 @@
 // The whole processor as a host drives it: 48 kHz, 512-sample blocks, the default state with the
-// taps replaced by the case's number of taps spread over four bars, pitch off or +7 semitones.
+// taps replaced by the case's number of taps spread over four bars, pitch off or +7 semitones;
+// the ":spread" cases also place the taps apart from front to rear.
 //
 // Counters:
 //   realtime      seconds of audio rendered per second of CPU time;
@@ -34,7 +35,7 @@ const Layout layouts[] {
     { "7.1.4>7.1.4", &CS::create7point1point4, &CS::create7point1point4 },
 };
 
-void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, bool pitch)
+void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, bool pitch, bool spread = false)
 {
     ensureMessageThread();
 
@@ -58,8 +59,12 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     const auto residentBefore = residentBytes();
 
+    // Spread, each tap sits at its own place from front to rear, so no two reach the outputs alike.
     for (int i = 0; i < numTaps; ++i)
-        list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
+        if (spread)
+            list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps, flat::ParameterType::FrontRear, 0.05f + 0.9f * static_cast<float> (i) / static_cast<float> (numTaps));
+        else
+            list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
 
     if (pitch)
     {
@@ -144,6 +149,16 @@ const bool registered = []
                         processorBenchmark (state, layout, numTaps, pitch);
                     })->Unit (benchmark::kMicrosecond);
                 }
+
+    // Onto 7.1.4 with every tap at its own place from front to rear.
+    for (const auto numTaps : { 16, 64 })
+    {
+        const auto name = "Processor/stereo>7.1.4:spread/taps:" + std::to_string (numTaps) + "/pitch:off";
+        benchmark::RegisterBenchmark (name.c_str(), [numTaps] (benchmark::State& state)
+        {
+            processorBenchmark (state, layouts[2], numTaps, false, true);
+        })->Unit (benchmark::kMicrosecond);
+    }
 
     return true;
 }();
