@@ -56,6 +56,15 @@ protected:
     DelayLineList list { context };
 };
 
+/** A tap's meter display that keeps every message. */
+struct Recorder : LevelMeter::Subscriber
+{
+    Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
+    void onNumChannelsChanged (int) override {}
+    void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
+    std::vector<LevelMessage> messages;
+};
+
 void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::pair<int, float>>& expected, float tolerance = 1.0e-7f)
 {
     for (int ch = 0; ch < out.getNumChannels(); ++ch)
@@ -347,14 +356,6 @@ TEST_F (TapFixture, SwitchingPitchOnStartsFromSilence)
 
 TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
 {
-    struct Recorder : LevelMeter::Subscriber
-    {
-        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
-        void onNumChannelsChanged (int) override {}
-        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
-        std::vector<LevelMessage> messages;
-    };
-
     prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     auto& tap = addTap (0.0);
     Recorder recorder;
@@ -378,14 +379,6 @@ TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
 // outputs fed from one input channel take their peaks from that channel's).
 TEST_F (TapFixture, MeterOfEverySurroundOutputIsThePeakOfWhatTheTapAdded)
 {
-    struct Recorder : LevelMeter::Subscriber
-    {
-        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
-        void onNumChannelsChanged (int) override {}
-        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
-        std::vector<LevelMessage> messages;
-    };
-
     constexpr int numOutputs = 12;
     constexpr int blockSize = 512;
     prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create7point1point4());
@@ -422,14 +415,6 @@ TEST_F (TapFixture, MeterOfEverySurroundOutputIsThePeakOfWhatTheTapAdded)
 // the results added in tap order, and each tap's meter the peak of what it added.
 TEST_F (TapFixture, TapsSummedTogetherOntoSurroundGiveExactlyTheirSumOneByOne)
 {
-    struct Recorder : LevelMeter::Subscriber
-    {
-        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
-        void onNumChannelsChanged (int) override {}
-        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
-        std::vector<LevelMessage> messages;
-    };
-
     constexpr int numOutputs = 12;
     constexpr int numTaps = 20;
     constexpr int blockSize = 256;
