@@ -650,3 +650,9 @@ sbkt::Subscription DelayLineList::subscribeToLevelMeter (int id, LevelMeter::Sub
 
     return {};
 }
+
+int DelayLineList::getNumShiftedInputs()
+{
+    std::lock_guard lock (mutex);
+    return shiftedInputs.size();
+}

@@ -6,8 +6,8 @@
 #include <PluginState_generated.h>
 #include <dsp/DelayLine.h>
 #include <dsp/InputHistory.h>
-#include <dsp/meter/LevelMeter.h>
 #include <dsp/ShiftedInputs.h>
+#include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/subscribers/SubscriberList.h>
 #include <juce/subscribers/Subscription.h>
@@ -92,6 +92,9 @@ public:
     bool fromFlat (const flat::DelayLineListT* state);
 
     sbkt::Subscription subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber);
+
+    /** How many shifted inputs the list holds ready for taps that share a pitch. */
+    int getNumShiftedInputs();
 
 private:
     struct PreparedLayout

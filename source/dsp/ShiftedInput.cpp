@@ -19,8 +19,7 @@ void ShiftedInput::prepare (const juce::dsp::ProcessSpec& spec, int newNumInputs
     }
 
     // The tap's own shifter's settings, so that both deliver the same latency.
-    shifter.configure (numInputs, blockLength, static_cast<int> (static_cast<double> (static_cast<float> (spec.sampleRate)) * 0.04),
-                       spec.sampleRate, maximumBlockSize);
+    shifter.configure (numInputs, blockLength, static_cast<int> (static_cast<double> (static_cast<float> (spec.sampleRate)) * 0.04), spec.sampleRate, maximumBlockSize);
     history.prepare (numInputs, maximumBlockSize, maximumDelayInSamples);
     shifted.setSize (numInputs, maximumBlockSize);
 }
