@@ -1,5 +1,7 @@
 #include "ShiftedInputs.h"
 
+#include <algorithm>
+
 void ShiftedInputs::prepare (const juce::dsp::ProcessSpec& spec, int numInputs, int maximumDelayInSamples, int blockLength)
 {
     for (auto& input : inputs)
@@ -30,6 +32,14 @@ ShiftedInput* ShiftedInputs::acquire (float factor) noexcept
         if (input->isRunning() && input->getFactor() == factor)
             return input.get();
 
+    const auto askedBeforeToo = std::find (askedBefore.begin(), askedBefore.begin() + numAskedBefore, factor) != askedBefore.begin() + numAskedBefore;
+
+    if (std::find (askedNow.begin(), askedNow.begin() + numAskedNow, factor) == askedNow.begin() + numAskedNow && numAskedNow < maximumAsked)
+        askedNow[static_cast<size_t> (numAskedNow++)] = factor;
+
+    if (! askedBeforeToo)
+        return nullptr;
+
     for (auto& input : inputs)
     {
         if (! input->isRunning() && input->isPrepared())
@@ -57,6 +67,8 @@ void ShiftedInputs::stopUnwanted() noexcept
 
         input->wanted = false;
     }
+
+    endBlock();
 }
 
 void ShiftedInputs::stopAll() noexcept
@@ -66,4 +78,13 @@ void ShiftedInputs::stopAll() noexcept
         input->stop();
         input->wanted = false;
     }
+
+    endBlock();
+}
+
+void ShiftedInputs::endBlock() noexcept
+{
+    askedBefore = askedNow;
+    numAskedBefore = numAskedNow;
+    numAskedNow = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <dsp/ShiftedInput.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -24,16 +25,26 @@ public:
     static std::unique_ptr<ShiftedInput> make (const juce::dsp::ProcessSpec& spec, int numInputs, int maximumDelayInSamples, int blockLength);
 
     //==============================================================================
-    /** The running input of this factor, else a stopped one started for it, else null. */
+    /** The running input of this factor, else null. A stopped input is started for a factor
+        asked for in the block before too: a pitch that moves on every block (automation) would
+        otherwise start one in every block, which costs as much as running it. */
     ShiftedInput* acquire (float factor) noexcept;
 
     /** Shifts the block into every running input. */
     void process (const juce::dsp::AudioBlock<const float>& input) noexcept;
 
-    /** Stops every input nobody wanted in this block, and clears the marks for the next. */
+    /** Stops every input nobody wanted in this block, and clears the marks for the next. Ends
+        the block. */
     void stopUnwanted() noexcept;
     void stopAll() noexcept;
 
 private:
+    void endBlock() noexcept;
+
     std::vector<std::unique_ptr<ShiftedInput>> inputs;
+
+    // The factors acquire was asked for without a running input, in this block and the last.
+    static constexpr int maximumAsked = 64;
+    std::array<float, maximumAsked> askedNow {}, askedBefore {};
+    int numAskedNow = 0, numAskedBefore = 0;
 };

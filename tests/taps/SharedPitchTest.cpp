@@ -70,15 +70,17 @@ protected:
         }
     }
 
-    /** The whole input through one shifter of the taps' settings, from the first block on. */
+    /** The input through one shifter of the taps' settings, from the second block on: a pair of
+        taps asks for its shifted input in the first block and has it started in the second. */
     juce::AudioBuffer<float> shiftedOnce (float factor) const
     {
         PitchShifter shifter;
         shifter.configure (2, DelayLine::getPitchBlockLength (sampleRate), 0, sampleRate, blockSize);
         shifter.setTransposeFactor (factor);
         juce::AudioBuffer<float> result (2, input.getNumSamples());
+        result.clear();
 
-        for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+        for (int start = blockSize; start + blockSize <= input.getNumSamples(); start += blockSize)
         {
             const float* in[] { input.getReadPointer (0, start), input.getReadPointer (1, start) };
             float* out[] { result.getWritePointer (0, start), result.getWritePointer (1, start) };
