@@ -1,5 +1,8 @@
 // The whole processor as a host drives it: 48 kHz, 512-sample blocks, the default state with the
-// taps replaced by the case's number of taps spread over four bars, pitch off or +7 semitones.
+// taps replaced by the case's number of taps spread over four bars, pitch off, every tap at +7
+// semitones, the taps over four pitches ("four": +7, +5, -5, +3 in turn), or every tap at a pitch
+// of its own ("each": +7, +6.9, +6.8, ...); the ":spread" cases also place the taps apart from
+// front to rear.
 //
 // Counters:
 //   realtime      seconds of audio rendered per second of CPU time;
@@ -34,8 +37,56 @@ const Layout layouts[] {
     { "7.1.4>7.1.4", &CS::create7point1point4, &CS::create7point1point4 },
 };
 
-void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, bool pitch)
+enum class Pitch
 {
+    off,
+    same,
+    four,
+    each
+};
+
+const char* nameOf (Pitch pitch)
+{
+    switch (pitch)
+    {
+        case Pitch::same: return "+7";
+        case Pitch::four: return "four";
+        case Pitch::each: return "each";
+        case Pitch::off:
+        default: return "off";
+    }
+}
+
+/** Gives each tap its pitch, and waits for the shifted inputs the shared pitches call for. */
+bool setTapPitches (DelayLineList& list, Pitch pitch, int numTaps)
+{
+    struct Ids : DelayLineList::Subscriber
+    {
+        std::vector<int> ids;
+        void onDelayLineUpdated (int id, const DelayLine* line) override
+        {
+            if (line != nullptr)
+                ids.push_back (id);
+        }
+    } taps;
+
+    taps.subscribe (list);
+    const float fourValues[] { 7.0f, 5.0f, -5.0f, 3.0f };
+
+    for (size_t i = 0; i < taps.ids.size(); ++i)
+    {
+        const auto semitones = pitch == Pitch::four ? fourValues[i % 4] : 7.0f - 0.1f * static_cast<float> (i);
+        list.setTextValue (taps.ids[i], flat::ParameterType::Pitch, juce::String (semitones), false);
+    }
+
+    const auto wanted = pitch == Pitch::each ? 0 : std::min (4, numTaps / 2) + 1;
+    return pumpUntil ([&] { return list.getNumShiftedInputs() >= wanted; });
+}
+
+void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, Pitch pitchCase, bool spread = false)
+{
+    const auto pitch = pitchCase != Pitch::off;
+
     ensureMessageThread();
 
     auto processor = std::make_unique<MainPluginProcessor>();
@@ -58,8 +109,12 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     const auto residentBefore = residentBytes();
 
+    // Spread, each tap sits at its own place from front to rear, so no two reach the outputs alike.
     for (int i = 0; i < numTaps; ++i)
-        list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
+        if (spread)
+            list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps, flat::ParameterType::FrontRear, 0.05f + 0.9f * static_cast<float> (i) / static_cast<float> (numTaps));
+        else
+            list.addDelayLineAtPosition (4.0 * (i + 1) / numTaps);
 
     if (pitch)
     {
@@ -72,6 +127,18 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
     if (pitch && ! waitForPitchShifters (list))
     {
         state.SkipWithError ("the pitch shifters did not come");
+        return;
+    }
+
+    if ((pitchCase == Pitch::four || pitchCase == Pitch::each) && ! setTapPitches (list, pitchCase, numTaps))
+    {
+        state.SkipWithError ("the shifted inputs did not come");
+        return;
+    }
+
+    if (pitchCase == Pitch::same && ! pumpUntil ([&] { return numTaps < 2 || list.getNumShiftedInputs() >= 2; }))
+    {
+        state.SkipWithError ("the shifted inputs did not come");
         return;
     }
 
@@ -119,31 +186,44 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
     processor.reset();
 }
 
-// Pitch shifting costs per input channel and tap; the heaviest pitch cases would take minutes
-// per run, so pitch is measured where it is a realistic load.
-bool worthMeasuring (const Layout& layout, int numTaps, bool pitch)
+// Pitch shifting costs per input channel and shifter; the heaviest pitch cases would take
+// minutes per run, so pitch is measured where it is a realistic load.
+bool worthMeasuring (const Layout& layout, int numTaps, Pitch pitch)
 {
-    if (! pitch)
-        return true;
-
-    return numTaps * layout.in().size() <= 32;
+    switch (pitch)
+    {
+        case Pitch::off: return true;
+        case Pitch::same: return numTaps * layout.in().size() <= 32;
+        case Pitch::four:
+        case Pitch::each:
+        default: return numTaps == 16 && layout.in().size() <= 2;
+    }
 }
 
 const bool registered = []
 {
     for (const auto& layout : layouts)
         for (const auto numTaps : { 1, 4, 16, 64 })
-            for (const auto pitch : { false, true })
+            for (const auto pitch : { Pitch::off, Pitch::same, Pitch::four, Pitch::each })
                 if (worthMeasuring (layout, numTaps, pitch))
                 {
-                    const auto name = std::string ("Processor/") + layout.name + "/taps:" + std::to_string (numTaps)
-                                    + (pitch ? "/pitch:+7" : "/pitch:off");
+                    const auto name = std::string ("Processor/") + layout.name + "/taps:" + std::to_string (numTaps) + "/pitch:" + nameOf (pitch);
 
                     benchmark::RegisterBenchmark (name.c_str(), [&layout, numTaps, pitch] (benchmark::State& state)
                     {
                         processorBenchmark (state, layout, numTaps, pitch);
                     })->Unit (benchmark::kMicrosecond);
                 }
+
+    // Onto 7.1.4 with every tap at its own place from front to rear.
+    for (const auto numTaps : { 16, 64 })
+    {
+        const auto name = "Processor/stereo>7.1.4:spread/taps:" + std::to_string (numTaps) + "/pitch:off";
+        benchmark::RegisterBenchmark (name.c_str(), [numTaps] (benchmark::State& state)
+        {
+            processorBenchmark (state, layouts[2], numTaps, Pitch::off, true);
+        })->Unit (benchmark::kMicrosecond);
+    }
 
     return true;
 }();

@@ -1,11 +1,13 @@
 #include "DelayLine.h"
 
 #include <dsp/AddAndPeak.h>
+#include <dsp/ShiftedInput.h>
 
 #include <juce/logging/Log.h>
 #include <plugin/ParameterTypes.h>
 #include <plugin/TypedParameter.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -58,6 +60,17 @@ PitchShifterSettings pitchShifterSettings (double sampleRate)
     const auto rate = static_cast<double> (static_cast<float> (sampleRate));
     return { static_cast<int> (rate * 0.1), static_cast<int> (rate * 0.04) };
 }
+
+float transposeFactor (float semitones)
+{
+    return std::pow (2.0f, semitones / 12.0f);
+}
+
+// How long a tap takes to go over between its own shifter and a shifted input.
+constexpr int sharedCrossfadeSamples = 1024;
+
+// After a start the own shifter's first frames see the silence before it; its window is shorter.
+constexpr int ownSettleSamples = 4096;
 } // namespace
 
 //==============================================================================
@@ -296,6 +309,10 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     // From the spec, not the history: a shared one may be in use on the audio thread meanwhile.
     delay.set (delay.samples, maximumDelayInSamples (spec.sampleRate));
     filters.prepare (spec);
+    shiftedFilters.prepare (spec);
+    sharedOutputBuffer.setSize (numInputs, maximumBlockSize);
+    leaveShiftedInput();
+    chainRan = true;
 
     pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
     pitchOutputBuffer.clear();
@@ -386,6 +403,9 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     if (auto job = getFilterJob())
         filters.process (job->block);
 
+    if (auto job = getShiftedFilterJob())
+        shiftedFilters.process (job->block);
+
     finishBlock();
 }
 
@@ -420,13 +440,52 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
 
     const auto gainOn = volumeEnabled.load();
     const auto filtersOn = hiPassLowPassEnabled.load();
-    const auto pitchOn = pitchEnabled.load();
+
+    if (! pitchLatched)
+        latchPitch();
+
+    pitchLatched = false;
+    const auto pitchOn = latchedPitchOn;
 
     delay.set (static_cast<float> (computeDelayInSamples (bpm, timeSignature)), history->getMaximumDelayInSamples());
     const auto gain = gainOn ? decibelsToGain (volumeDb.load()) : 1.0f;
 
+    // A shifted input is read only where it reaches back as far as the tap's delay, and only the
+    // one the tap reads already until it has left it.
+    bool sharedTarget = false;
+
+    if (sharedInput != nullptr && (! pitchOn || ! sharedInput->isRunning()))
+        leaveShiftedInput();
+
+    if (pitchOn && offeredInput != nullptr && offeredInput->covers (delay.whole) && (sharedInput == nullptr || sharedInput == offeredInput))
+    {
+        if (sharedInput == nullptr)
+        {
+            sharedInput = offeredInput;
+            sharedMix = 0.0f;
+            shiftedFilters.reset();
+        }
+
+        sharedTarget = true;
+    }
+
+    offeredInput = nullptr;
+    const auto sharedRuns = sharedInput != nullptr;
+    const auto ownRuns = ! sharedRuns || ! sharedTarget || sharedMix < 1.0f;
+
+    // The chain's filters and shifter pick up from silence after resting.
+    if (ownRuns && ! chainRan)
+        filters.reset();
+
+    chainRan = ownRuns;
+
     if (filtersOn)
         filters.setCutoffFrequencies (limitCutOff (hiPassHz.load()), limitCutOff (lowPassHz.load()));
+
+    // After the shift the same filters sit at cut-offs moved by the factor, as the spectrum is.
+    if (filtersOn && sharedRuns)
+        shiftedFilters.setCutoffFrequencies (limitCutOff (hiPassHz.load() * sharedInput->getFactor()),
+                                             limitCutOff (lowPassHz.load() * sharedInput->getFactor()));
 
     surroundPanner.setEnabled (panEnabled.load());
     surroundPanner.setPan (pan.load() / 100.0f);
@@ -436,25 +495,70 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     surroundPanner.setLfe (decibelsToGain (lfeDb.load()));
 
     if (pitchShifter != nullptr)
-        pitchShifter->setTransposeFactor (std::pow (2.0f, pitchSemitones.load() / 12.0f));
+        pitchShifter->setTransposeFactor (latchedFactor);
 
-    for (int ch = 0; ch < numInputs; ++ch)
-        history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
+    if (ownRuns)
+        for (int ch = 0; ch < numInputs; ++ch)
+            history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
 
-    pending = { numSamples, numInputs, filtersOn, pitchOn };
+    if (sharedRuns)
+    {
+        const auto& shifted = sharedInput->getHistory();
+
+        for (int ch = 0; ch < numInputs; ++ch)
+            shifted.read (ch, delay.whole, delay.fraction, gain, sharedInput->getHeardSince(), sharedOutputBuffer.getWritePointer (ch), numSamples);
+    }
+
+    pending = { numSamples, numInputs, filtersOn, pitchOn, ownRuns, sharedRuns, sharedTarget };
     return true;
+}
+
+float DelayLine::latchPitch() noexcept
+{
+    latchedPitchOn = pitchEnabled.load();
+    latchedFactor = transposeFactor (pitchSemitones.load());
+    pitchLatched = true;
+    return getLatchedFactor();
+}
+
+float DelayLine::getPitchFactor() const
+{
+    return isPitchWanted() ? transposeFactor (pitchSemitones.load()) : 0.0f;
+}
+
+void DelayLine::leaveShiftedInput() noexcept
+{
+    sharedInput = nullptr;
+    offeredInput = nullptr;
+    sharedMix = 0.0f;
+}
+
+int DelayLine::getPitchBlockLength (double sampleRate)
+{
+    return pitchShifterSettings (sampleRate).blockLength;
 }
 
 std::optional<HighLowPassFilter::Job> DelayLine::getFilterJob() noexcept
 {
     // Switched off, the filters pass the signal and keep their state.
-    if (! pending.filtersOn || pending.numSamples <= 0)
+    if (! pending.filtersOn || ! pending.ownRuns || pending.numSamples <= 0)
         return std::nullopt;
 
     auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer)
                            .getSubsetChannelBlock (0, static_cast<size_t> (pending.numInputs))
                            .getSubBlock (0, static_cast<size_t> (pending.numSamples));
     return HighLowPassFilter::Job { &filters, chainOutput };
+}
+
+std::optional<HighLowPassFilter::Job> DelayLine::getShiftedFilterJob() noexcept
+{
+    if (! pending.filtersOn || ! pending.sharedRuns || pending.numSamples <= 0)
+        return std::nullopt;
+
+    auto shifted = juce::dsp::AudioBlock<float> (sharedOutputBuffer)
+                       .getSubsetChannelBlock (0, static_cast<size_t> (pending.numInputs))
+                       .getSubBlock (0, static_cast<size_t> (pending.numSamples));
+    return HighLowPassFilter::Job { &shiftedFilters, shifted };
 }
 
 void DelayLine::finishBlock()
@@ -468,18 +572,24 @@ void DelayLine::finishBlock()
         return;
 
     for (int ch = pending.numInputs; ch < numChainChannels; ++ch)
+    {
         chainOutputBuffer.clear (ch, 0, numSamples);
+        sharedOutputBuffer.clear (ch, 0, numSamples);
+    }
 
-    const auto shifterRuns = pitchOn && pitchShifter != nullptr;
+    const auto shifterRuns = pitchOn && pending.ownRuns && pitchShifter != nullptr;
 
     if (shifterRuns)
     {
         if (! pitchWasRunning)
+        {
             pitchShifter->reset();
+            ownWarmUp = pitchShifter->getLatencyInSamples() + ownSettleSamples;
+        }
 
         pitchShifter->process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
     }
-    else if (pitchOn)
+    else if (pitchOn && pending.ownRuns)
     {
         // Switched on before the shifter was ready: silent, as the shifter's first block length
         // would be, and it starts from silence once it comes.
@@ -488,7 +598,12 @@ void DelayLine::finishBlock()
 
     pitchWasRunning = shifterRuns;
 
-    auto& source = pitchOn ? pitchOutputBuffer : chainOutputBuffer;
+    if (pitchOn && pending.sharedRuns)
+        blendSharedInput (numSamples);
+    else if (shifterRuns)
+        ownWarmUp = juce::jmax (0, ownWarmUp - numSamples);
+
+    auto& source = ! pitchOn ? chainOutputBuffer : (pending.ownRuns ? pitchOutputBuffer : sharedOutputBuffer);
     const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
     auto destination = juce::dsp::AudioBlock<float> (pannerOutputBuffer).getSubBlock (0, n);
 
@@ -500,6 +615,45 @@ void DelayLine::finishBlock()
     pending = {};
 }
 
+void DelayLine::blendSharedInput (int numSamples) noexcept
+{
+    // Going over to the shifted input, or back once the own shifter's output is whole again;
+    // every channel takes the same ramp.
+    const auto step = 1.0f / static_cast<float> (sharedCrossfadeSamples);
+    auto mix = sharedMix;
+    auto warmUp = ownWarmUp;
+
+    if (pending.ownRuns)
+    {
+        for (int ch = 0; ch < pending.numInputs; ++ch)
+        {
+            auto* own = pitchOutputBuffer.getWritePointer (ch);
+            const auto* shared = sharedOutputBuffer.getReadPointer (ch);
+            mix = sharedMix;
+            warmUp = ownWarmUp;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (warmUp > 0)
+                    --warmUp;
+
+                if (pending.sharedTarget)
+                    mix = juce::jmin (1.0f, mix + step);
+                else if (warmUp == 0)
+                    mix = juce::jmax (0.0f, mix - step);
+
+                own[i] += mix * (shared[i] - own[i]);
+            }
+        }
+    }
+
+    sharedMix = mix;
+    ownWarmUp = warmUp;
+
+    if (! pending.sharedTarget && sharedMix == 0.0f)
+        sharedInput = nullptr;
+}
+
 void DelayLine::measureSourcePeaks() noexcept
 {
     sourcePeaks = { -1.0f, -1.0f };
@@ -508,16 +662,20 @@ void DelayLine::measureSourcePeaks() noexcept
         return;
 
     // Measuring a source costs one read of it; it pays where it spares measuring more outputs.
+    // Outputs fed alike are summed and measured once (GroupSum), so only distinct gains count.
     const auto numSources = std::min<int> (static_cast<int> (outputGains.numInputs), std::min (mixedSource->getNumChannels(), 2));
+    std::array<std::array<float, 2>, 3> distinct {};
     int numFedFromOne = 0;
 
-    for (size_t ch = 0; ch < outputGains.numOutputs; ++ch)
+    for (size_t ch = 0; ch < outputGains.numOutputs && numFedFromOne <= numSources; ++ch)
     {
-        const auto& gains = outputGains.gains[ch];
-        const auto second = numSources > 1 ? gains[1] : 0.0f;
+        const std::array<float, 2> gains { outputGains.gains[ch][0], numSources > 1 ? outputGains.gains[ch][1] : 0.0f };
 
-        if ((gains[0] == 0.0f) != (second == 0.0f))
-            ++numFedFromOne;
+        if ((gains[0] == 0.0f) == (gains[1] == 0.0f))
+            continue;
+
+        if (std::find (distinct.begin(), distinct.begin() + numFedFromOne, gains) == distinct.begin() + numFedFromOne)
+            distinct[static_cast<size_t> (numFedFromOne++)] = gains;
     }
 
     if (numFedFromOne <= numSources)
@@ -598,6 +756,8 @@ void DelayLine::reset()
     // What the history holds from before is not heard: the tap starts from silence again.
     listening = false;
     filters.reset();
+    shiftedFilters.reset();
+    leaveShiftedInput();
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
     mixedSource = nullptr;

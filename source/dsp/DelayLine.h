@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class ShiftedInput;
 class TypedParameter;
 
 namespace juce
@@ -113,7 +114,30 @@ public:
         HighLowPassFilter::processTogether) before finishBlock shifts and pans. */
     bool startBlock (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     std::optional<HighLowPassFilter::Job> getFilterJob() noexcept;
+    /** The second filter job of a tap that reads a shifted input (see offerShiftedInput). */
+    std::optional<HighLowPassFilter::Job> getShiftedFilterJob() noexcept;
     void finishBlock();
+
+    //==============================================================================
+    /** Audio thread, before startBlock: reads the tap's pitch for the coming block, which
+        startBlock then renders with. Returns the transpose factor, or 0 while pitch is off. */
+    float latchPitch() noexcept;
+    float getLatchedFactor() const noexcept { return latchedPitchOn ? latchedFactor : 0.0f; }
+
+    /** Message thread: the transpose factor the tap's pitch asks for now (0 while pitch is off). */
+    float getPitchFactor() const;
+
+    /** Audio thread, before startBlock: the input shifted by the tap's factor, which the tap reads
+        at its delay instead of running its own shifter once the input reaches back far enough
+        (null: none). Moving from one to the other crossfades; leaving a shifted input, the tap
+        reads it on until its own shifter has warmed up. Good for one block. */
+    void offerShiftedInput (ShiftedInput* input) noexcept { offeredInput = input; }
+
+    /** After finishBlock: the shifted input the tap read in this block, if any. */
+    ShiftedInput* getShiftedInputInUse() const noexcept { return sharedInput; }
+
+    /** Goes back to the tap's own shifter at once (the shifted inputs are being stopped). */
+    void leaveShiftedInput() noexcept;
 
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
@@ -141,6 +165,9 @@ public:
     /** A shifter prepared for this layout, as the tap's prepare would make it. */
     static std::unique_ptr<PitchShifter> makePitchShifter (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
 
+    /** The pitch shifter's block length, its latency where the rate allows, at this rate. */
+    static int getPitchBlockLength (double sampleRate);
+
     /** Under the list's lock: takes the shifter, gives back the one it held (to be freed outside). */
     std::unique_ptr<PitchShifter> exchangePitchShifter (std::unique_ptr<PitchShifter> shifter) noexcept;
 
@@ -161,6 +188,7 @@ private:
     const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
     void measureSourcePeaks() noexcept;
+    void blendSharedInput (int numSamples) noexcept;
     double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
     float limitCutOff (float hz) const;
 
@@ -207,6 +235,21 @@ private:
     // Audio-thread state: whether the shifter ran in the previous block, so that switching
     // pitch on starts from silence instead of the audio it held when it was switched off.
     bool pitchWasRunning = false;
+    // Reading a shifted input instead of the own shifter (audio thread): what was offered for the
+    // coming block, what is read, and how far the output has gone over to it (0: own shifter
+    // only, 1: shifted input only). The own shifter's output is only whole once it has run for
+    // ownWarmUp more samples; until then a tap leaving the shifted input stays with it.
+    ShiftedInput* offeredInput = nullptr;
+    ShiftedInput* sharedInput = nullptr;
+    float sharedMix = 0.0f;
+    int ownWarmUp = 0;
+    bool chainRan = true;
+    HighLowPassFilter shiftedFilters;
+    juce::AudioBuffer<float> sharedOutputBuffer;
+    float latchedFactor = 1.0f;
+    bool latchedPitchOn = false;
+    bool pitchLatched = false;
+
     // Between startBlock and finishBlock: what the block renders.
     struct PendingBlock
     {
@@ -214,6 +257,9 @@ private:
         int numInputs = 0;
         bool filtersOn = false;
         bool pitchOn = false;
+        bool ownRuns = true;
+        bool sharedRuns = false;
+        bool sharedTarget = false;
     };
 
     PendingBlock pending;

@@ -44,6 +44,14 @@ void DelayLineList::notifyUpdated (int id, const DelayLine* line)
     subscribers.call ([id, line] (Subscriber& s) { s.onDelayLineUpdated (id, line); });
 }
 
+void DelayLineList::requestShiftedInputFor (const DelayLine& tap)
+{
+    // A tap's new pitch may pair it with another: the shifted input for them is made ahead, in
+    // a message after anything the edit posted (a latency report for the host comes first).
+    if (tap.isPitchWanted())
+        pitchShifterPreparer.request();
+}
+
 int DelayLineList::computeLatency() const
 {
     int latency = 0;
@@ -92,6 +100,8 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
 
     if (taps.size() == 1)
         updateLatency();
+
+    requestShiftedInputFor (*tap);
 }
 
 void DelayLineList::addDelayLineAtPosition (double bars)
@@ -192,6 +202,7 @@ void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind, 
         tap->setPosition (bars);
         tap->setNormalisedValue (kind, normalisedValue);
         notifyUpdated (id, tap);
+        requestShiftedInputFor (*tap);
     }
 }
 
@@ -205,6 +216,7 @@ void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind1,
         tap->setNormalisedValue (kind1, value1);
         tap->setNormalisedValue (kind2, value2);
         notifyUpdated (id, tap);
+        requestShiftedInputFor (*tap);
     }
 }
 
@@ -231,6 +243,8 @@ void DelayLineList::setTextValue (int id, flat::ParameterType kind, const juce::
 
         if (notify)
             notifyUpdated (id, tap);
+
+        requestShiftedInputFor (*tap);
     }
 }
 
@@ -242,6 +256,7 @@ void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
     {
         tap->resetParameter (kind);
         notifyUpdated (id, tap);
+        requestShiftedInputFor (*tap);
     }
 }
 
@@ -307,6 +322,30 @@ std::optional<int> DelayLineList::followMainParameters (const TypedParameter* co
     return std::nullopt;
 }
 
+int DelayLineList::countWantedShiftedInputs() const
+{
+    int shared = 0;
+
+    for (int i = 0; i < taps.size(); ++i)
+    {
+        const auto factor = taps.getUnchecked (i)->getPitchFactor();
+
+        if (factor == 0.0f || factor == 1.0f)
+            continue;
+
+        bool earlier = false, later = false;
+
+        for (int j = 0; j < taps.size() && ! earlier; ++j)
+            if (j != i && taps.getUnchecked (j)->getPitchFactor() == factor)
+                (j < i ? earlier : later) = true;
+
+        if (later && ! earlier)
+            ++shared;
+    }
+
+    return shared > 0 ? shared + 1 : 0;
+}
+
 void DelayLineList::preparePitchShifters()
 {
     // Shifters take a while to prepare: made without the lock, so the audio thread only waits
@@ -315,6 +354,7 @@ void DelayLineList::preparePitchShifters()
     {
         PreparedLayout layout;
         std::vector<int> ids;
+        int missingInputs = 0;
 
         {
             std::lock_guard lock (mutex);
@@ -323,15 +363,25 @@ void DelayLineList::preparePitchShifters()
             for (auto* tap : taps)
                 if (! tap->hasPitchShifter() && tap->isPitchWanted())
                     ids.push_back (tap->getId());
+
+            missingInputs = countWantedShiftedInputs() - shiftedInputs.size();
         }
 
-        if (! layout.isPrepared() || ids.empty())
+        if (! layout.isPrepared() || (ids.empty() && missingInputs <= 0))
             return;
 
         std::vector<std::unique_ptr<PitchShifter>> shifters;
 
         for (size_t i = 0; i < ids.size(); ++i)
             shifters.push_back (DelayLine::makePitchShifter (layout.spec, layout.configuration));
+
+        std::vector<std::unique_ptr<ShiftedInput>> inputs;
+
+        for (int i = 0; i < missingInputs; ++i)
+            inputs.push_back (ShiftedInputs::make (layout.spec,
+                                                   layout.configuration.input.size(),
+                                                   juce::roundToInt (layout.spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0),
+                                                   DelayLine::getPitchBlockLength (layout.spec.sampleRate)));
 
         {
             std::lock_guard lock (mutex);
@@ -343,6 +393,9 @@ void DelayLineList::preparePitchShifters()
             for (size_t i = 0; i < ids.size(); ++i)
                 if (auto* tap = findDelayLine (ids[i]); tap != nullptr && ! tap->hasPitchShifter())
                     shifters[i] = tap->exchangePitchShifter (std::move (shifters[i]));
+
+            for (auto& input : inputs)
+                shiftedInputs.add (std::move (input));
         }
 
         // What was not taken is freed here, outside the lock.
@@ -361,9 +414,19 @@ void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::Cha
     ++prepared.generation;
 
     wetBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), false, false, true);
-    history.prepare (configuration.input.size(),
-                     static_cast<int> (spec.maximumBlockSize),
-                     juce::roundToInt (spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0));
+    const auto maximumDelay = juce::roundToInt (spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0);
+    history.prepare (configuration.input.size(), static_cast<int> (spec.maximumBlockSize), maximumDelay);
+
+    // Shifted inputs are kept, like the taps' shifters, only while pitch may sound.
+    bool pitchWanted = false;
+
+    for (auto* tap : taps)
+        pitchWanted = pitchWanted || tap->isPitchWanted();
+
+    if (pitchWanted)
+        shiftedInputs.prepare (spec, configuration.input.size(), maximumDelay, DelayLine::getPitchBlockLength (spec.sampleRate));
+    else
+        shiftedInputs.clear();
 
     for (auto* tap : taps)
         tap->prepare (spec, configuration, &history);
@@ -383,9 +446,15 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 
     if (numChannels > static_cast<size_t> (wetBuffer.getNumChannels()) || numSamples > static_cast<size_t> (wetBuffer.getNumSamples()))
     {
-        // Larger than prepared for: every tap renders first, since the block is also the output.
+        // Larger than prepared for: every tap renders first, since the block is also the output,
+        // each with its own shifter.
+        shiftedInputs.stopAll();
+
         for (auto* tap : taps)
+        {
+            tap->leaveShiftedInput();
             tap->process (block, bpm, timeSignature);
+        }
 
         block.clear();
 
@@ -400,6 +469,7 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     wet.clear();
 
     const auto numTaps = taps.size();
+    offerShiftedInputs (block);
 
     if (numTaps > 0)
         taps.getUnchecked (0)->prefetch (static_cast<int> (numSamples));
@@ -412,7 +482,7 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     {
         const auto end = juce::jmin (numTaps, first + group);
         bool started[group] {};
-        HighLowPassFilter::Job jobs[group];
+        HighLowPassFilter::Job jobs[2 * group];
         int numJobs = 0;
 
         for (int i = first; i < end; ++i)
@@ -425,8 +495,13 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
             started[i - first] = tap->startBlock (block, bpm, timeSignature);
 
             if (started[i - first])
+            {
                 if (auto job = tap->getFilterJob())
                     jobs[numJobs++] = *job;
+
+                if (auto job = tap->getShiftedFilterJob())
+                    jobs[numJobs++] = *job;
+            }
         }
 
         HighLowPassFilter::processTogether (jobs, numJobs);
@@ -438,18 +513,69 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
         addGroupTo (wet, first, end);
     }
 
+    // A shifted input runs on while a tap still reads it, even one that is leaving it.
+    for (auto* tap : taps)
+        if (auto* input = tap->getShiftedInputInUse())
+            input->wanted = true;
+
+    shiftedInputs.stopUnwanted();
     block.copyFrom (wet);
+}
+
+void DelayLineList::offerShiftedInputs (const juce::dsp::AudioBlock<float>& block)
+{
+    const auto numTaps = taps.size();
+    bool anyPitch = false;
+
+    for (auto* tap : taps)
+        anyPitch = (tap->latchPitch() != 0.0f) || anyPitch;
+
+    if (! anyPitch || shiftedInputs.size() == 0)
+    {
+        shiftedInputs.stopAll();
+        return;
+    }
+
+    // Taps at exactly 1 run a plain delay of their own, which costs next to nothing.
+    for (int i = 0; i < numTaps; ++i)
+    {
+        auto* tap = taps.getUnchecked (i);
+        const auto factor = tap->getLatchedFactor();
+
+        if (factor == 0.0f || factor == 1.0f)
+            continue;
+
+        bool paired = false;
+
+        for (int j = 0; j < numTaps && ! paired; ++j)
+            paired = j != i && taps.getUnchecked (j)->getLatchedFactor() == factor;
+
+        if (! paired)
+            continue;
+
+        if (auto* input = shiftedInputs.acquire (factor))
+        {
+            input->wanted = true;
+            tap->offerShiftedInput (input);
+        }
+    }
+
+    shiftedInputs.process (juce::dsp::AudioBlock<const float> (block));
 }
 
 void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end)
 {
     static_assert (maximumMixTerms >= 8);
-    constexpr int maximumChannels = 16;
+    constexpr int maximumChannels = GroupSum::maximumChannels;
     const auto numChannels = static_cast<int> (wet.getNumChannels());
     const auto numSamples = static_cast<int> (wet.getNumSamples());
     const auto numInGroup = end - first;
-    MixTerm terms[maximumChannels][maximumMixTerms];
+    GroupSum::ChannelTerms terms[maximumChannels];
     bool together = numChannels <= maximumChannels && numInGroup <= maximumMixTerms;
+
+    // The wet sum was cleared just before the first group.
+    if (first == 0 && numChannels <= maximumChannels)
+        groupSum.begin (numChannels);
 
     for (int i = first; i < end && together; ++i)
     {
@@ -457,31 +583,37 @@ void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, in
         together = taps.getUnchecked (i)->getMixTerms (numChannels, numSamples, byChannel);
 
         for (int ch = 0; together && ch < numChannels; ++ch)
-            terms[ch][i - first] = byChannel[ch];
+            terms[ch][static_cast<size_t> (i - first)] = byChannel[ch];
     }
 
     if (! together)
     {
+        if (numChannels <= maximumChannels)
+            groupSum.finish (wet);
+
         for (int i = first; i < end; ++i)
             taps.getUnchecked (i)->addTo (wet);
 
         return;
     }
 
-    // One pass per output channel for the whole group, each tap's mix added in tap order.
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float peaks[maximumMixTerms];
-        addMixesAndFindPeaks (wet.getChannelPointer (static_cast<size_t> (ch)), terms[ch], numInGroup, peaks, numSamples);
+    // One pass per output channel for the whole group, each tap's mix added in tap order;
+    // channels that the group reaches alike share one pass.
+    GroupSum::ChannelPeaks peaks[maximumChannels];
+    groupSum.add (wet, terms, numInGroup, peaks);
 
+    if (end == taps.size())
+        groupSum.finish (wet);
+
+    for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numInGroup; ++i)
-            taps.getUnchecked (first + i)->pushLevel (ch, peaks[i]);
-    }
+            taps.getUnchecked (first + i)->pushLevel (ch, peaks[ch][static_cast<size_t> (i)]);
 }
 
 void DelayLineList::reset()
 {
     std::lock_guard lock (mutex);
+    shiftedInputs.stopAll();
 
     for (auto* tap : taps)
         tap->reset();
@@ -526,4 +658,10 @@ sbkt::Subscription DelayLineList::subscribeToLevelMeter (int id, LevelMeter::Sub
         return tap->subscribeToLevelMeter (subscriber);
 
     return {};
+}
+
+int DelayLineList::getNumShiftedInputs()
+{
+    std::lock_guard lock (mutex);
+    return shiftedInputs.size();
 }

@@ -5,7 +5,9 @@
 
 #include <PluginState_generated.h>
 #include <dsp/DelayLine.h>
+#include <dsp/GroupSum.h>
 #include <dsp/InputHistory.h>
+#include <dsp/ShiftedInputs.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/subscribers/SubscriberList.h>
@@ -92,6 +94,9 @@ public:
 
     sbkt::Subscription subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber);
 
+    /** How many shifted inputs the list holds ready for taps that share a pitch. */
+    int getNumShiftedInputs();
+
 private:
     struct PreparedLayout
     {
@@ -103,11 +108,18 @@ private:
     };
 
     void notifyUpdated (int id, const DelayLine* line);
-    /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum. */
+    void requestShiftedInputFor (const DelayLine& tap);
+    /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum; the
+        group of the first tap begins the block's sum, the group of the last finishes it. */
     void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
     int computeLatency() const;
     void preparePitchShifters();
+    /** How many shifted inputs the taps' pitches call for now: one per pitch that two or more
+        taps share, and one spare so that a pair that forms is served at once. */
+    int countWantedShiftedInputs() const;
+    /** Audio thread: offers every tap whose pitch another tap shares the input shifted by it. */
+    void offerShiftedInputs (const juce::dsp::AudioBlock<float>& block);
 
     /** Prepares the taps' pitch shifters in a message of its own on the message thread, so that
         what was posted before it (the latency report for the host) is not held up by them. */
@@ -130,6 +142,8 @@ private:
     // The input of the last blocks, written once per block and read by every tap at its delay.
     // Before the taps, which read it, so that it outlives them.
     InputHistory history;
+    // The input shifted by each pitch that taps share, read by those taps; also before the taps.
+    ShiftedInputs shiftedInputs;
     juce::OwnedArray<DelayLine> taps;
     sbkt::SubscriberList<Subscriber> subscribers;
     // Guarded by the mutex: the layout the taps were last prepared with, and a count of
@@ -137,6 +151,8 @@ private:
     PreparedLayout prepared;
     // The wet sum, built tap by tap while each tap's output is still in cache.
     juce::AudioBuffer<float> wetBuffer;
+    // Audio thread: which output channels of the wet sum share their samples, group by group.
+    GroupSum groupSum;
     std::function<void (int)> latencyCallback;
     // Last, so that it goes first: nothing prepares taps that are being destroyed.
     PitchShifterPreparer pitchShifterPreparer { *this };

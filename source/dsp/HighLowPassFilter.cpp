@@ -152,7 +152,9 @@ int HighLowPassFilter::getMaximumLanes() noexcept
 
 void HighLowPassFilter::processSomeLanes (const Lane* lanes, int numLanes, int numSamples) noexcept
 {
-    if (numLanes > 8)
+    // Each vector's steps depend on the step before, so one wide vector does the work of two
+    // narrow ones in the time of one.
+    if (numLanes > 4 && getMaximumLanes() > 8)
         processWideLanes (lanes, numLanes, numSamples);
     else
         processLanes (lanes, numLanes, numSamples);

@@ -6,17 +6,35 @@
 #include <juce/logging/Log.h>
 #include <juce/plugins/PluginInstance.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
 using TS = juce::AudioPlayHead::TimeSignature;
+
+bool allFinite (const float* data, int numSamples)
+{
+    // On the bits, without a branch per sample, so that the compiler checks a vector at a time:
+    // a float is infinite or NaN exactly when its exponent bits are all set.
+    constexpr std::uint32_t exponent = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+        nonFinite |= static_cast<std::uint32_t> ((std::bit_cast<std::uint32_t> (data[i]) & exponent) == exponent);
+
+    return nonFinite == 0;
+}
 
 void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
+
+        if (allFinite (data, numSamples))
+            continue;
 
         for (int i = 0; i < numSamples; ++i)
             if (! std::isfinite (data[i]))

@@ -206,3 +206,107 @@ TEST (SurroundPannerGains, RampedPannerIsJucesPannerSampleForSample)
         }
     }
 }
+
+// Once settled, the panner hands out the gains it last computed without asking its stages: they
+// must be, to the bit, what the stages give afresh (a twin that is made to ask them every block),
+// through changes of each setting one at a time, the pan switch, a reset, the three-way stages'
+// restarted ramps and blocks of other lengths.
+TEST (SurroundPannerGains, HeldGainsAreExactlyWhatTheStagesGiveAgain)
+{
+    const std::pair<Set, Set> layouts[] = {
+        { Set::mono(), Set::stereo() },
+        { Set::stereo(), Set::stereo() },
+        { Set::mono(), Set::create5point1() },
+        { Set::stereo(), Set::create7point1point2() },
+        { Set::stereo(), Set::create7point1point4() },
+    };
+
+    const auto base = setting (-0.3f, 0.0f, 0.0f, 0.0f, 0.0f);
+    auto other = [&] (int which) {
+        auto s = base;
+        (which == 0 ? s.pan : which == 1 ? s.frontRear
+             : which == 2                ? s.topBottom
+             : which == 3                ? s.center
+                                         : s.lfe) = 0.5f;
+        return s;
+    };
+    auto off = base;
+    off.enabled = false;
+
+    const Held sequence[] = {
+        { base, 30 },
+        { other (0), 30 },
+        { base, 30 },
+        { other (1), 30 },
+        { base, 30 },
+        { other (2), 30 },
+        { base, 30 },
+        { other (3), 30 },
+        { base, 30 },
+        { other (4), 30 },
+        { off, 2 },
+        { base, 30 },
+        { setting (0.2f, -0.4f, 0.3f, 0.1f, 0.7f), 30 },
+    };
+
+    for (const auto& [in, out] : layouts)
+    {
+        SCOPED_TRACE (in.getDescription().toStdString() + " => " + out.getDescription().toStdString());
+        PannerRig held (in, out), fresh (in, out);
+        std::minstd_rand random (5);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        int given = 0;
+
+        for (size_t index = 0; index < std::size (sequence); ++index)
+        {
+            for (int block = 0; block < sequence[index].blocks; ++block)
+            {
+                if (index == 8 && block == 10)
+                {
+                    held.panner.reset();
+                    fresh.panner.reset();
+                }
+
+                const auto numSamples = block % 7 == 3 ? 100 : blockSize;
+
+                for (int ch = 0; ch < held.input.getNumChannels(); ++ch)
+                    for (int i = 0; i < numSamples; ++i)
+                        held.input.setSample (ch, i, noise (random));
+
+                fresh.input.makeCopyOf (held.input);
+                held.apply (sequence[index].settings);
+                fresh.apply (sequence[index].settings);
+                // The same rule again changes nothing in the stages, but makes the twin ask them.
+                fresh.panner.setRule (juce::dsp::PannerRule::balanced);
+
+                kdsp::SurroundPanner::OutputGains heldGains, freshGains;
+                auto heldIn = juce::dsp::AudioBlock<float> (held.input).getSubBlock (0, static_cast<size_t> (numSamples));
+                auto heldOut = juce::dsp::AudioBlock<float> (held.output).getSubBlock (0, static_cast<size_t> (numSamples));
+                auto freshIn = juce::dsp::AudioBlock<float> (fresh.input).getSubBlock (0, static_cast<size_t> (numSamples));
+                auto freshOut = juce::dsp::AudioBlock<float> (fresh.output).getSubBlock (0, static_cast<size_t> (numSamples));
+                const auto heldGave = held.panner.processOrGetGains (heldIn, heldOut, static_cast<size_t> (numSamples), heldGains);
+                const auto freshGave = fresh.panner.processOrGetGains (freshIn, freshOut, static_cast<size_t> (numSamples), freshGains);
+                ASSERT_EQ (heldGave, freshGave) << "setting " << index << ", block " << block;
+
+                if (heldGave)
+                {
+                    ++given;
+                    ASSERT_EQ (heldGains.numInputs, freshGains.numInputs);
+                    ASSERT_EQ (heldGains.numOutputs, freshGains.numOutputs);
+
+                    for (size_t c = 0; c < heldGains.numOutputs; ++c)
+                        for (size_t s = 0; s < heldGains.numInputs; ++s)
+                            ASSERT_EQ (heldGains.gains[c][s], freshGains.gains[c][s]) << "setting " << index << ", block " << block << ", output " << c;
+
+                    continue;
+                }
+
+                for (int ch = 0; ch < held.output.getNumChannels(); ++ch)
+                    for (int i = 0; i < numSamples; ++i)
+                        ASSERT_EQ (held.output.getSample (ch, i), fresh.output.getSample (ch, i)) << "setting " << index << ", block " << block;
+            }
+        }
+
+        EXPECT_GT (given, 200);
+    }
+}

@@ -2,7 +2,10 @@
 
 #include <support/AllocationCounter.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
+#include <utility>
 
 using TS = juce::AudioPlayHead::TimeSignature;
 using PT = flat::ParameterType;
@@ -402,6 +405,45 @@ TEST_F (ProcessorTest, BadNumbersAndExtremeAutomationNeverReachTheOutput)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << n << " channel " << ch << " sample " << i;
     }
+}
+
+TEST_F (ProcessorTest, ABadInputSampleAnywhereBecomesSilenceAndNothingElseChanges)
+{
+    prepare (Set::stereo(), Set::stereo());
+    waitForDefaultState();
+    setParameter (flat::ParameterType::DryWet, 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // The dry/wet ramp settles on fully dry first.
+    for (int n = 0; n < 40; ++n)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+    }
+
+    const auto input = [] (int ch, int i) { return 0.25f * std::sin (0.01f * static_cast<float> (i + 100 * ch)) + 0.3f; };
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    const std::pair<int, int> places[] { { 0, 0 }, { 1, blockSize - 1 }, { 0, 37 }, { 1, 300 } };
+
+    for (const auto value : bad)
+        for (const auto& [badChannel, badIndex] : places)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, input (ch, i));
+
+            buffer.setSample (badChannel, badIndex, value);
+            processor->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto expected = ch == badChannel && i == badIndex ? 0.0f : input (ch, i);
+                    ASSERT_NEAR (buffer.getSample (ch, i), expected, 1.0e-6f) << value << " at channel " << badChannel << " sample " << badIndex;
+                }
+        }
 }
 
 TEST_F (ProcessorTest, FullMeterQueueDoesNotMakeTheAudioThreadAllocate)

@@ -56,6 +56,15 @@ protected:
     DelayLineList list { context };
 };
 
+/** A tap's meter display that keeps every message. */
+struct Recorder : LevelMeter::Subscriber
+{
+    Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
+    void onNumChannelsChanged (int) override {}
+    void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
+    std::vector<LevelMessage> messages;
+};
+
 void expectOnlyAt (const juce::AudioBuffer<float>& out, const std::vector<std::pair<int, float>>& expected, float tolerance = 1.0e-7f)
 {
     for (int ch = 0; ch < out.getNumChannels(); ++ch)
@@ -347,14 +356,6 @@ TEST_F (TapFixture, SwitchingPitchOnStartsFromSilence)
 
 TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
 {
-    struct Recorder : LevelMeter::Subscriber
-    {
-        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
-        void onNumChannelsChanged (int) override {}
-        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
-        std::vector<LevelMessage> messages;
-    };
-
     prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     auto& tap = addTap (0.0);
     Recorder recorder;
@@ -378,14 +379,6 @@ TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)
 // outputs fed from one input channel take their peaks from that channel's).
 TEST_F (TapFixture, MeterOfEverySurroundOutputIsThePeakOfWhatTheTapAdded)
 {
-    struct Recorder : LevelMeter::Subscriber
-    {
-        Recorder() : LevelMeter::Subscriber (LevelMeterScale::getDefault(), 64) {}
-        void onNumChannelsChanged (int) override {}
-        void onLevelMessage (const LevelMessage& m) override { messages.push_back (m); }
-        std::vector<LevelMessage> messages;
-    };
-
     constexpr int numOutputs = 12;
     constexpr int blockSize = 512;
     prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create7point1point4());
@@ -412,6 +405,100 @@ TEST_F (TapFixture, MeterOfEverySurroundOutputIsThePeakOfWhatTheTapAdded)
                 << "block " << block << ", output " << message.channel;
 
         recorder.messages.clear();
+    }
+}
+
+// Onto 7.1.4 the list sums taps group by group, computing once the outputs that a group reaches
+// alike: taps panned only left and right reach the side and top channels of a side alike, taps
+// placed to the front, rear, top or bottom part them, and a placement that moves while the tap
+// plays makes its panner render. The output must be, to the bit, each tap rendered alone and
+// the results added in tap order, and each tap's meter the peak of what it added.
+TEST_F (TapFixture, TapsSummedTogetherOntoSurroundGiveExactlyTheirSumOneByOne)
+{
+    constexpr int numOutputs = 12;
+    constexpr int numTaps = 20;
+    constexpr int blockSize = 256;
+    const auto in = juce::AudioChannelSet::stereo();
+    const auto out = juce::AudioChannelSet::create7point1point4();
+    const auto spec = juce::dsp::ProcessSpec { rate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (numOutputs) };
+    prepare (rate, in, out, blockSize);
+
+    std::vector<std::unique_ptr<DelayLineList>> alone;
+    std::vector<DelayLine*> taps, aloneTaps;
+
+    for (int t = 0; t < numTaps; ++t)
+    {
+        auto& tap = addTap (0.01 * (t + 1));
+        tap.setNormalisedValue (PT::Pan, 0.05f * static_cast<float> (t));
+
+        // Taps 8 to 15 (the second group) are placed apart; tap 3 moves during the test.
+        if (t >= 8 && t < 16)
+        {
+            tap.setNormalisedValue (t % 2 == 0 ? PT::FrontRear : PT::TopBottom, 0.2f + 0.1f * static_cast<float> (t - 8));
+            tap.setNormalisedValue (PT::Center, 0.6f);
+        }
+
+        taps.push_back (&tap);
+        alone.push_back (std::make_unique<DelayLineList> (context));
+        alone.back()->prepare (spec, configurationOf (in, out));
+        auto copy = std::make_unique<DelayLine> (context.getParameters());
+        copy->fromFlat (tap.toFlat());
+        aloneTaps.push_back (copy.get());
+        alone.back()->addDelayLine (std::move (copy));
+    }
+
+    std::vector<Recorder> recorders (numTaps);
+
+    for (int t = 0; t < numTaps; ++t)
+        recorders[static_cast<size_t> (t)].setSubscription (list.subscribeToLevelMeter (taps[static_cast<size_t> (t)]->getId(), &recorders[static_cast<size_t> (t)]));
+
+    std::minstd_rand random (23);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    juce::AudioBuffer<float> input (2, blockSize);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block == 20)
+        {
+            taps[3]->setNormalisedValue (PT::FrontRear, 0.9f);
+            ASSERT_TRUE (aloneTaps[3]->fromFlat (taps[3]->toFlat()));
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (ch, i, uniform (random));
+
+        const auto together = render (list, input, numOutputs, { blockSize }, 120.0);
+        juce::AudioBuffer<float> sum (numOutputs, blockSize);
+        sum.clear();
+        std::vector<juce::AudioBuffer<float>> parts;
+
+        for (auto& single : alone)
+        {
+            parts.push_back (render (*single, input, numOutputs, { blockSize }, 120.0));
+
+            for (int ch = 0; ch < numOutputs; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    sum.setSample (ch, i, sum.getSample (ch, i) + parts.back().getSample (ch, i));
+        }
+
+        for (int ch = 0; ch < numOutputs; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (together.getSample (ch, i), sum.getSample (ch, i)) << "block " << block << ", output " << ch << ", at " << i;
+
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return recorders.back().messages.size() >= numOutputs; }, 2000));
+
+        for (int t = 0; t < numTaps; ++t)
+        {
+            auto& messages = recorders[static_cast<size_t> (t)].messages;
+            ASSERT_EQ (messages.size(), static_cast<size_t> (numOutputs)) << "tap " << t;
+
+            for (const auto& message : messages)
+                EXPECT_EQ (message.peak, static_cast<double> (parts[static_cast<size_t> (t)].getMagnitude (message.channel, 0, blockSize)))
+                    << "block " << block << ", tap " << t << ", output " << message.channel;
+
+            messages.clear();
+        }
     }
 }
 

@@ -31,5 +31,8 @@ struct CenterSplitter
 
     /** While steady: moves the panners on as process would. */
     void skipSteady (int numSamples) noexcept;
+
+    /** True when the gains stay as they are for as long as the centre does. */
+    bool isSettled() const noexcept { return leftPanner.isSettled() && rightPanner.isSettled(); }
 };
 } // namespace kdsp

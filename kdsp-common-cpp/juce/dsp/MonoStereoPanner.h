@@ -17,6 +17,7 @@ public:
                             juce::dsp::AudioBlock<float>& output,
                             size_t numSamples,
                             OutputGains& gains) override;
+    bool isSettled() noexcept override { return stage.isSettled(); }
     void setPan (float pan) override;
     void setFrontRear (float) override {}
     void setTopBottom (float) override {}

@@ -3,6 +3,7 @@
 #include <juce/dsp/CenterSplitter.h>
 #include <juce/dsp/PanStage.h>
 #include <juce/dsp/SurroundPannerImpl.h>
+#include <juce/dsp/SurroundPannerSteps.h>
 
 #include <array>
 
@@ -23,6 +24,7 @@ public:
                             juce::dsp::AudioBlock<float>& output,
                             size_t numSamples,
                             OutputGains& gains) override;
+    bool isSettled() noexcept override { return surround_steps::areSettled (stages(), centerSplitter, lfeGain); }
     void setPan (float pan) override;
     void setFrontRear (float frontRear) override;
     void setTopBottom (float topBottom) override;

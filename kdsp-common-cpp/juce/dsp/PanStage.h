@@ -46,6 +46,9 @@ struct PanStage
     /** While steady: moves the stage on as render would. */
     void skipSteady (int numSamples) noexcept;
 
+    /** After applyPan: true when the gains stay as they are for as long as the pan does. */
+    bool isSettled() const noexcept { return ! rendersThroughPanner() || panner.isSettled(); }
+
 private:
     enum class Mode
     {

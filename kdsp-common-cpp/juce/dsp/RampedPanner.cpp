@@ -1,5 +1,9 @@
 #include <juce/dsp/RampedPanner.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 namespace kdsp
 {
 namespace
@@ -88,7 +92,14 @@ void RampedPanner::setRule (juce::dsp::PannerRule newRule)
 
 void RampedPanner::setPan (float newPan)
 {
-    pan = juce::jlimit (-1.0f, 1.0f, newPan);
+    const auto limited = juce::jlimit (-1.0f, 1.0f, newPan);
+
+    // Set for every block: the same pan gives the same targets, which the ramps would ignore
+    // (a NaN target is never the same, so it still restarts them).
+    if (! std::isnan (limited) && std::bit_cast<std::uint32_t> (limited) == std::bit_cast<std::uint32_t> (pan))
+        return;
+
+    pan = limited;
     update();
 }
 

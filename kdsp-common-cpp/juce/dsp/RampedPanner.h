@@ -62,6 +62,10 @@ public:
     /** While steady: moves the ramps on as processing numSamples samples would. */
     void skipSteady (int numSamples) noexcept;
 
+    /** True when both gains sit at their targets: until the pan or rule changes, every block
+        is steady with the same gains. */
+    bool isSettled() const noexcept { return ! leftGain.isSmoothing() && ! rightGain.isSmoothing(); }
+
 private:
     /** A linear ramp whose remaining length can be read and shortened. */
     struct Ramp : juce::SmoothedValue<float>

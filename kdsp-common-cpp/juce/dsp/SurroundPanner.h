@@ -71,7 +71,16 @@ public:
     bool hasImplementation() const noexcept { return impl != nullptr; }
 
 private:
+    /** A setting for the coming block: a value other than the last forgets the held gains. */
+    void change (float& setting, float value) noexcept;
+
     std::unique_ptr<PannerImpl> impl;
     bool enabled = true;
+    float lastPan = 0.0f, lastFrontRear = 0.0f, lastTopBottom = 0.0f, lastCenter = 0.0f, lastLfe = 1.0f;
+    // Once the implementation has settled, its gains stay the same for as long as the settings
+    // and the channel counts do: they are handed out again without asking it.
+    bool gainsHeld = false;
+    OutputGains heldGains;
+    size_t heldNumOutputs = 0;
 };
 } // namespace kdsp

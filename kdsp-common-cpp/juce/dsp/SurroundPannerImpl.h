@@ -28,6 +28,10 @@ public:
         return false;
     }
 
+    /** After a call of processOrGetGains that gave the gains: true when every later block gives
+        the same gains for as long as no setting changes. */
+    virtual bool isSettled() noexcept { return false; }
+
     virtual void setPan (float pan) = 0;
     virtual void setFrontRear (float frontRear) = 0;
     virtual void setTopBottom (float topBottom) = 0;

@@ -39,6 +39,18 @@ bool areSteadyFor (const std::array<PanStage*, NumStages>& stages, const CenterS
     return splitter.isSteadyFor (numSamples);
 }
 
+/** True when no stage, not the splitter and not the LFE gain is on its way to a target: until a
+    setting changes, every block gives the same steady gains. */
+template <size_t NumStages>
+bool areSettled (const std::array<PanStage*, NumStages>& stages, const CenterSplitter& splitter, const juce::dsp::Gain<float>& lfeGain) noexcept
+{
+    for (const auto* stage : stages)
+        if (! stage->isSettled())
+            return false;
+
+    return splitter.isSettled() && ! lfeGain.isSmoothing();
+}
+
 /** While steady: moves every stage and the splitter on as rendering would. */
 template <size_t NumStages>
 void skipSteady (const std::array<PanStage*, NumStages>& stages, CenterSplitter& splitter, int numSamples) noexcept

@@ -1,0 +1,211 @@
+// Taps of one pitch read one shifted input at their own delays instead of each running a
+// shifter: a tap that reads it renders exactly the input shifted once and then delayed, and
+// moving between the two never leaves a gap.
+
+#include "TapTestSupport.h"
+
+#include <dsp/PitchShifter.h>
+#include <support/AllocationCounter.h>
+#include <support/TestHelpers.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace taps_testing;
+
+namespace
+{
+using CS = juce::AudioChannelSet;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+// At 120 bpm in 4/4 a bar is two seconds.
+constexpr double bpm = 120.0;
+constexpr int samplesPerBar = 96000;
+
+class SharedPitch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor.getDelayLineList().getNumDelayLines() == 4; }));
+
+        // Nothing between the shift and the output but the delay: filters and panning off.
+        setGlobal (processor, PT::HiPassLowPassEnabled, 0.0f);
+        setGlobal (processor, PT::PanEnabled, 0.0f);
+        setGlobalReal (processor, PT::Pitch, 7.0f);
+        list.prepare ({ sampleRate, blockSize, 2 }, configurationOf (CS::stereo(), CS::stereo()));
+    }
+
+    void addTaps (std::initializer_list<int> delaysInSamples)
+    {
+        for (const auto delay : delaysInSamples)
+            list.addDelayLineAtPosition (static_cast<double> (delay) / samplesPerBar);
+
+        setGlobal (processor, PT::PitchEnabled, 1.0f);
+        list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
+        ASSERT_TRUE (waitForPitchShifters (list));
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return list.getNumShiftedInputs() > 0; }));
+    }
+
+    /** Renders the input from where the last call stopped, block by block. */
+    void renderUpTo (int end)
+    {
+        juce::MidiBuffer unused;
+
+        for (; position + blockSize <= end; position += blockSize)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, position, blockSize);
+
+            juce::dsp::AudioBlock<float> audio (block);
+            list.process (audio, bpm, {});
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, position, block, ch, 0, blockSize);
+        }
+    }
+
+    /** The input through one shifter of the taps' settings, from the second block on: a pair of
+        taps asks for its shifted input in the first block and has it started in the second. */
+    juce::AudioBuffer<float> shiftedOnce (float factor) const
+    {
+        PitchShifter shifter;
+        shifter.configure (2, DelayLine::getPitchBlockLength (sampleRate), 0, sampleRate, blockSize);
+        shifter.setTransposeFactor (factor);
+        juce::AudioBuffer<float> result (2, input.getNumSamples());
+        result.clear();
+
+        for (int start = blockSize; start + blockSize <= input.getNumSamples(); start += blockSize)
+        {
+            const float* in[] { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+            float* out[] { result.getWritePointer (0, start), result.getWritePointer (1, start) };
+            shifter.process (in, out, blockSize);
+        }
+
+        return result;
+    }
+
+    static juce::AudioBuffer<float> noise (int numSamples)
+    {
+        juce::AudioBuffer<float> result (2, numSamples);
+        std::minstd_rand random (11);
+        std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                result.setSample (ch, i, uniform (random));
+
+        return result;
+    }
+
+    MainPluginProcessor processor;
+    DelayLineList list { processor };
+    juce::AudioBuffer<float> input = noise (4 * static_cast<int> (sampleRate));
+    juce::AudioBuffer<float> output { 2, input.getNumSamples() };
+    int position = 0;
+};
+} // namespace
+
+TEST_F (SharedPitch, TapsOfOnePitchRenderTheInputShiftedOnceAndDelayedExactly)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 48000 });
+    const auto taps = tapsOf (list);
+    const auto reference = shiftedOnce (taps[0]->getPitchFactor());
+
+    renderUpTo (input.getNumSamples());
+
+    ASSERT_NE (taps[0]->getShiftedInputInUse(), nullptr);
+    EXPECT_EQ (taps[0]->getShiftedInputInUse(), taps[1]->getShiftedInputInUse());
+
+    // Once the shifted input reaches back as far as the longer delay, and the crossfade is over.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 64000; i < position; ++i)
+            ASSERT_EQ (output.getSample (ch, i), reference.getSample (ch, i - 24000) + reference.getSample (ch, i - 48000))
+                << "channel " << ch << ", sample " << i;
+}
+
+TEST_F (SharedPitch, ATapThatChangesPitchLeavesTheSharedInputWithoutAGap)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 36000, 48000 });
+    const auto taps = tapsOf (list);
+    const auto reference = shiftedOnce (taps[0]->getPitchFactor());
+    const auto change = 96000;
+
+    renderUpTo (change);
+    ASSERT_NE (taps[2]->getShiftedInputInUse(), nullptr);
+
+    // The third tap moves to +5 semitones and runs its own shifter; the other two still share.
+    list.setTextValue (taps[2]->getId(), PT::Pitch, juce::String (taps[2]->getRealValue (PT::Pitch) - 2.0f), false);
+
+    testing_support::ScopedAllocationCounter allocations;
+    renderUpTo (input.getNumSamples());
+    EXPECT_EQ (allocations.getCount(), 0u);
+
+    EXPECT_EQ (taps[2]->getShiftedInputInUse(), nullptr);
+    ASSERT_NE (taps[0]->getShiftedInputInUse(), nullptr);
+    EXPECT_EQ (taps[0]->getShiftedInputInUse(), taps[1]->getShiftedInputInUse());
+
+    // What the third tap adds, window by window, from before the change to the end.
+    const auto rms = [&] (int start, int length) {
+        double sum = 0.0;
+
+        for (int i = start; i < start + length; ++i)
+        {
+            const double third = output.getSample (0, i) - (reference.getSample (0, i - 24000) + reference.getSample (0, i - 36000));
+            sum += third * third;
+        }
+
+        return std::sqrt (sum / length);
+    };
+
+    const auto before = rms (change - 9600, 9600);
+    ASSERT_GT (before, 0.05);
+
+    for (int start = change; start + 256 <= position; start += 256)
+        ASSERT_GT (rms (start, 256), 0.4 * before) << "the tap fell silent around sample " << start;
+}
+
+TEST_F (SharedPitch, ATapAloneAtItsPitchOrAtZeroKeepsItsOwnShifter)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 48000, 60000 });
+    const auto taps = tapsOf (list);
+
+    // One tap at +5, one at 0 semitones: neither shares a pitch with another.
+    list.setTextValue (taps[1]->getId(), PT::Pitch, juce::String (taps[1]->getRealValue (PT::Pitch) - 2.0f), false);
+    list.setTextValue (taps[2]->getId(), PT::Pitch, "0", false);
+    ASSERT_EQ (taps[2]->getPitchFactor(), 1.0f);
+
+    renderUpTo (input.getNumSamples());
+
+    for (const auto* tap : taps)
+        EXPECT_EQ (tap->getShiftedInputInUse(), nullptr);
+}
+
+TEST_F (SharedPitch, PitchSwitchedOffLeavesTheSharedInputAtOnce)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 48000 });
+    const auto taps = tapsOf (list);
+
+    renderUpTo (96000);
+    ASSERT_NE (taps[0]->getShiftedInputInUse(), nullptr);
+
+    setGlobal (processor, PT::PitchEnabled, 0.0f);
+    list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
+    renderUpTo (96000 + blockSize);
+
+    // Unshifted and without latency, as every tap sounds with pitch off.
+    EXPECT_EQ (taps[0]->getShiftedInputInUse(), nullptr);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 96000; i < position; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - 24000) + input.getSample (ch, i - 48000)) << "sample " << i;
+}
