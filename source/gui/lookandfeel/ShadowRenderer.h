@@ -21,9 +21,9 @@
     every paint. With Colouring::atPaint the renderer keeps no composite: each shadow keeps its
     mask tinted with its colour in an image of its own, re-tinted in place when the colour
     changes (no new image, no drawing through a Graphics), and a paint draws these images. The
-    pixels are the composite's within a step of rounding, except that an inner shadow's clipped
-    edge is drawn where it lies when the shape starts between physical pixels, where the
-    composite resamples it.
+    pixels are the composite's within a step of rounding per overlapping shadow, except that an
+    inner shadow's clipped edge is drawn where it lies when the shape starts between physical
+    pixels, where the composite resamples it. A fully transparent shadow draws nothing.
 
     A shadow whose scaled radius is below 1 is left out, and a shape without area (no outline,
     or a flat one) draws nothing. A renderer holds shadows of one kind only: all drop or all
