@@ -473,6 +473,12 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     const auto sharedRuns = sharedInput != nullptr;
     const auto ownRuns = ! sharedRuns || ! sharedTarget || sharedMix < 1.0f;
 
+    // Moved further back than the shifted input reaches, the tap reads it on at the last delay it
+    // reached until its own shifter takes over: the echo in flight goes on, as it would in the
+    // tap's own shifter, instead of falling silent.
+    if (sharedRuns && sharedInput->covers (delay.whole))
+        sharedDelay = delay;
+
     // The chain's filters and shifter pick up from silence after resting.
     if (ownRuns && ! chainRan)
         filters.reset();
@@ -506,7 +512,7 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
         const auto& shifted = sharedInput->getHistory();
 
         for (int ch = 0; ch < numInputs; ++ch)
-            shifted.read (ch, delay.whole, delay.fraction, gain, sharedInput->getHeardSince(), sharedOutputBuffer.getWritePointer (ch), numSamples);
+            shifted.read (ch, sharedDelay.whole, sharedDelay.fraction, gain, sharedInput->getHeardSince(), sharedOutputBuffer.getWritePointer (ch), numSamples);
     }
 
     pending = { numSamples, numInputs, filtersOn, pitchOn, ownRuns, sharedRuns, sharedTarget };

@@ -243,6 +243,7 @@ private:
     ShiftedInput* sharedInput = nullptr;
     float sharedMix = 0.0f;
     int ownWarmUp = 0;
+    BlockDelayLine::Delay sharedDelay;
     bool chainRan = true;
     HighLowPassFilter shiftedFilters;
     juce::AudioBuffer<float> sharedOutputBuffer;

@@ -71,8 +71,9 @@ protected:
     }
 
     /** The input through one shifter of the taps' settings, from the second block on: a pair of
-        taps asks for its shifted input in the first block and has it started in the second. */
-    juce::AudioBuffer<float> shiftedOnce (float factor) const
+        taps asks for its shifted input in the first block and has it started in the second. A
+        pair formed later has it started from the second block after it formed. */
+    juce::AudioBuffer<float> shiftedOnce (float factor, int from = blockSize) const
     {
         PitchShifter shifter;
         shifter.configure (2, DelayLine::getPitchBlockLength (sampleRate), 0, sampleRate, blockSize);
@@ -80,7 +81,7 @@ protected:
         juce::AudioBuffer<float> result (2, input.getNumSamples());
         result.clear();
 
-        for (int start = blockSize; start + blockSize <= input.getNumSamples(); start += blockSize)
+        for (int start = from; start + blockSize <= input.getNumSamples(); start += blockSize)
         {
             const float* in[] { input.getReadPointer (0, start), input.getReadPointer (1, start) };
             float* out[] { result.getWritePointer (0, start), result.getWritePointer (1, start) };
@@ -169,6 +170,48 @@ TEST_F (SharedPitch, ATapThatChangesPitchLeavesTheSharedInputWithoutAGap)
     ASSERT_GT (before, 0.05);
 
     for (int start = change; start + 256 <= position; start += 256)
+        ASSERT_GT (rms (start, 256), 0.4 * before) << "the tap fell silent around sample " << start;
+}
+
+TEST_F (SharedPitch, ATapMovedFurtherBackThanTheSharedInputReachesGoesOnWithoutAGap)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 36000 });
+    const auto taps = tapsOf (list);
+    const auto pitch = taps[1]->getRealValue (PT::Pitch);
+
+    // The pair forms only after a second of input, so the shifted input is younger than it.
+    list.setTextValue (taps[1]->getId(), PT::Pitch, juce::String (pitch - 2.0f), false);
+    renderUpTo (48000);
+    list.setTextValue (taps[1]->getId(), PT::Pitch, juce::String (pitch), false);
+    const auto reference = shiftedOnce (taps[0]->getPitchFactor(), position + blockSize);
+    const auto move = 96256;
+    renderUpTo (move);
+    ASSERT_NE (taps[1]->getShiftedInputInUse(), nullptr);
+
+    // Sixty thousand samples back lies before the shifted input began: the second tap runs its
+    // own shifter there until the shifted input reaches that far, and then goes back to it.
+    list.setPosition (taps[1]->getId(), 60000.0 / samplesPerBar, false);
+    renderUpTo (input.getNumSamples());
+    EXPECT_NE (taps[1]->getShiftedInputInUse(), nullptr);
+
+    // What the second tap adds, the first one's exact share taken away.
+    const auto rms = [&] (int start, int length) {
+        double sum = 0.0;
+
+        for (int i = start; i < start + length; ++i)
+        {
+            const double second = output.getSample (1, i) - reference.getSample (1, i - 24000);
+            sum += second * second;
+        }
+
+        return std::sqrt (sum / length);
+    };
+
+    const auto before = rms (move - 9600, 9600);
+    ASSERT_GT (before, 0.05);
+
+    for (int start = move; start + 256 <= position; start += 256)
         ASSERT_GT (rms (start, 256), 0.4 * before) << "the tap fell silent around sample " << start;
 }
 
