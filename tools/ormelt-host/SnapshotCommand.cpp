@@ -16,7 +16,9 @@ namespace
 {
 constexpr int pollMilliseconds = 100;
 constexpr int minimumWaitMilliseconds = 500;
-constexpr int maximumWaitMilliseconds = 5000;
+// Long enough for a first paint on a machine busy with other builds and tests; a window that
+// paints settles well before it.
+constexpr int maximumWaitMilliseconds = 15000;
 
 bool isAllBlack (const x11::WindowPixels& pixels)
 {
