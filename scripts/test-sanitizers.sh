@@ -5,6 +5,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${ORMELT_TEST_JOBS:-$(nproc)}"
+source "$root/scripts/xvfb.sh"
 common=(-DORMELT_BUILD_BENCHMARKS=OFF)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
@@ -14,7 +15,7 @@ ORMELT_BUILD_TYPE=RelWithDebInfo "$root/scripts/build.sh" "$root/build-asan" -DO
     export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/asan.supp"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    xvfb-run -a ctest --output-on-failure -j "$jobs"
+    "${xvfb_run[@]}" ctest --output-on-failure -j "$jobs"
 )
 
 echo "== ThreadSanitizer build and stress test"
@@ -23,5 +24,5 @@ ORMELT_BUILD_TARGETS=test_stress ORMELT_BUILD_TYPE=RelWithDebInfo "$root/scripts
 (
     cd "$root/build-tsan"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
-    xvfb-run -a ctest --output-on-failure -j "$jobs" -L stress
+    "${xvfb_run[@]}" ctest --output-on-failure -j "$jobs" -L stress
 )

@@ -7,6 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${ORMELT_BUILD_DIR:-$root/build}"
 jobs="${ORMELT_TEST_JOBS:-$(nproc)}"
+source "$root/scripts/xvfb.sh"
 
 "$root/scripts/install-deps.sh"
 
@@ -15,7 +16,7 @@ echo "== Source checks"
 
 echo "== Release build and tests"
 "$root/scripts/build.sh" "$build_dir"
-(cd "$build_dir" && xvfb-run -a ctest --output-on-failure -j "$jobs")
+(cd "$build_dir" && "${xvfb_run[@]}" ctest --output-on-failure -j "$jobs")
 
 if [ -x "$build_dir/bench/ormelt_bench" ]; then
     echo "== Benchmarks (one brief pass; speed is reported, never judged here)"
