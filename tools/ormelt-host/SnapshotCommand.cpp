@@ -20,14 +20,42 @@ constexpr int minimumWaitMilliseconds = 500;
 // paints settles well before it.
 constexpr int maximumWaitMilliseconds = 15000;
 
-bool isAllBlack (const x11::WindowPixels& pixels)
+constexpr int unpaintedTileSize = 16;
+
+/**
+    True while part of the window still shows the black of a window nobody has painted: a whole
+    tile of pure black. The editor's own darkest colours are greys, and on a busy machine a paint
+    can reach the display in pieces that stay put for longer than two grabs apart.
+*/
+bool showsUnpaintedArea (const x11::WindowPixels& pixels)
 {
-    return std::all_of (pixels.argb.begin(), pixels.argb.end(), [] (std::uint32_t p) { return p == 0xff000000u; });
+    constexpr std::uint32_t black = 0xff000000u;
+    const auto isBlack = [&] (int x, int y) { return pixels.argb[static_cast<size_t> (y * pixels.width + x)] == black; };
+
+    if (pixels.width < unpaintedTileSize || pixels.height < unpaintedTileSize)
+        return std::all_of (pixels.argb.begin(), pixels.argb.end(), [] (std::uint32_t p) { return p == black; });
+
+    for (int top = 0; top + unpaintedTileSize <= pixels.height; top += unpaintedTileSize)
+    {
+        for (int left = 0; left + unpaintedTileSize <= pixels.width; left += unpaintedTileSize)
+        {
+            bool allBlack = true;
+
+            for (int y = top; y < top + unpaintedTileSize && allBlack; ++y)
+                for (int x = left; x < left + unpaintedTileSize && allBlack; ++x)
+                    allBlack = isBlack (x, y);
+
+            if (allBlack)
+                return true;
+        }
+    }
+
+    return false;
 }
 
 /**
     The plug-in paints its embedded window from its own timers, run by our message loop: wait
-    until two grabs agree (and show something, unless the wait runs out).
+    until two grabs agree and nothing in them is left unpainted, unless the wait runs out.
 */
 x11::WindowPixels grabWhenSettled (unsigned long window)
 {
@@ -53,7 +81,7 @@ x11::WindowPixels grabWhenSettled (unsigned long window)
         const auto settled = elapsed >= minimumWaitMilliseconds && current.argb == previous.argb
                           && current.width == previous.width && current.height == previous.height;
 
-        if ((settled && ! isAllBlack (current)) || elapsed > maximumWaitMilliseconds)
+        if ((settled && ! showsUnpaintedArea (current)) || elapsed > maximumWaitMilliseconds)
             return current;
 
         previous = std::move (current);
