@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace taps_testing;
@@ -91,6 +92,30 @@ protected:
         return result;
     }
 
+    /** Checks that a tap goes on sounding from a change to the end of what was rendered:
+        othersAt (i) is what the other taps add at sample i of the channel, so what is left is the
+        tap's own, which must keep, window by window, a good part of its level before the change. */
+    void expectTheTapNeverFallsSilent (int channel, int change, const std::function<float (int)>& othersAt) const
+    {
+        const auto rms = [&] (int start, int length) {
+            double sum = 0.0;
+
+            for (int i = start; i < start + length; ++i)
+            {
+                const double tap = output.getSample (channel, i) - othersAt (i);
+                sum += tap * tap;
+            }
+
+            return std::sqrt (sum / length);
+        };
+
+        const auto before = rms (change - 9600, 9600);
+        ASSERT_GT (before, 0.05);
+
+        for (int start = change; start + 256 <= position; start += 256)
+            ASSERT_GT (rms (start, 256), 0.4 * before) << "the tap fell silent around sample " << start;
+    }
+
     static juce::AudioBuffer<float> noise (int numSamples)
     {
         juce::AudioBuffer<float> result (2, numSamples);
@@ -154,23 +179,7 @@ TEST_F (SharedPitch, ATapThatChangesPitchLeavesTheSharedInputWithoutAGap)
     EXPECT_EQ (taps[0]->getShiftedInputInUse(), taps[1]->getShiftedInputInUse());
 
     // What the third tap adds, window by window, from before the change to the end.
-    const auto rms = [&] (int start, int length) {
-        double sum = 0.0;
-
-        for (int i = start; i < start + length; ++i)
-        {
-            const double third = output.getSample (0, i) - (reference.getSample (0, i - 24000) + reference.getSample (0, i - 36000));
-            sum += third * third;
-        }
-
-        return std::sqrt (sum / length);
-    };
-
-    const auto before = rms (change - 9600, 9600);
-    ASSERT_GT (before, 0.05);
-
-    for (int start = change; start + 256 <= position; start += 256)
-        ASSERT_GT (rms (start, 256), 0.4 * before) << "the tap fell silent around sample " << start;
+    expectTheTapNeverFallsSilent (0, change, [&] (int i) { return reference.getSample (0, i - 24000) + reference.getSample (0, i - 36000); });
 }
 
 TEST_F (SharedPitch, ATapMovedFurtherBackThanTheSharedInputReachesGoesOnWithoutAGap)
@@ -196,23 +205,7 @@ TEST_F (SharedPitch, ATapMovedFurtherBackThanTheSharedInputReachesGoesOnWithoutA
     EXPECT_NE (taps[1]->getShiftedInputInUse(), nullptr);
 
     // What the second tap adds, the first one's exact share taken away.
-    const auto rms = [&] (int start, int length) {
-        double sum = 0.0;
-
-        for (int i = start; i < start + length; ++i)
-        {
-            const double second = output.getSample (1, i) - reference.getSample (1, i - 24000);
-            sum += second * second;
-        }
-
-        return std::sqrt (sum / length);
-    };
-
-    const auto before = rms (move - 9600, 9600);
-    ASSERT_GT (before, 0.05);
-
-    for (int start = move; start + 256 <= position; start += 256)
-        ASSERT_GT (rms (start, 256), 0.4 * before) << "the tap fell silent around sample " << start;
+    expectTheTapNeverFallsSilent (1, move, [&] (int i) { return reference.getSample (1, i - 24000); });
 }
 
 TEST_F (SharedPitch, ATapAloneAtItsPitchOrAtZeroKeepsItsOwnShifter)
