@@ -64,6 +64,7 @@ void LevelMeter::Subscriber::reset()
         record.clipped = false;
     }
 
+    ++numResets;
     onLevelMessagesProcessed();
 }
 
@@ -106,13 +107,15 @@ double LevelMeter::Subscriber::readOut (MeterBallistics& b)
     const juce::uint32 elapsed = now - b.lastMillis; // unsigned: the counter's wrap is harmless
     b.lastMillis = now;
 
-    const auto attenuationDb = -(static_cast<double> (elapsed) / 1000.0 * b.decayDbPerSecond);
-    const auto factor = attenuationDb > b.floorDb ? std::pow (10.0, attenuationDb * 0.05) : 0.0;
-
     b.holdRemainingMs = b.holdRemainingMs > elapsed ? b.holdRemainingMs - elapsed : 0;
 
-    if (b.holdRemainingMs == 0)
-        b.displayed *= factor;
+    // A silent display stays at zero whatever the factor: the many silent displays read every
+    // tick without a power.
+    if (b.holdRemainingMs == 0 && b.displayed != 0.0)
+    {
+        const auto attenuationDb = -(static_cast<double> (elapsed) / 1000.0 * b.decayDbPerSecond);
+        b.displayed *= attenuationDb > b.floorDb ? std::pow (10.0, attenuationDb * 0.05) : 0.0;
+    }
 
     if (b.pendingMax > b.displayed)
     {

@@ -73,6 +73,9 @@ public:
     const LevelMeterScale& getScale() const noexcept { return *scale; }
     int getNumChannels() const noexcept { return channels.size(); }
 
+    /** How often reset has run: a subscriber that hands levels on tells a reset from a drain by it. */
+    juce::uint32 getNumResets() const noexcept { return numResets; }
+
     /** Replaces the millisecond counter the read-outs use (tests drive time by hand). */
     void setClock (Clock newClock);
 
@@ -85,6 +88,7 @@ private:
     double defaultDecayDbPerSecond = 11.7;
     int maxChannels;
     Clock clock;
+    juce::uint32 numResets = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Subscriber)
 };
