@@ -56,14 +56,17 @@ void tint (RenderedShadow& shadow)
 
     const juce::Image::BitmapData in (mask, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData out (shadow.tinted, juce::Image::BitmapData::writeOnly);
+    const auto width = in.width;
+    const auto stride = in.pixelStride;
 
-    for (int y = 0; y < mask.getHeight(); ++y)
+    // A glow is tinted on nearly every paint of a sounding point: nothing but the look-up per pixel.
+    for (int y = 0; y < in.height; ++y)
     {
         const auto* coverage = in.getLinePointer (y);
         auto* pixel = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
 
-        for (int x = 0; x < mask.getWidth(); ++x, coverage += in.pixelStride)
-            pixel[x] = levels[*coverage];
+        for (int x = 0; x < width; ++x)
+            pixel[x] = levels[coverage[x * stride]];
     }
 
     shadow.tintColour = shadow.spec.colour;

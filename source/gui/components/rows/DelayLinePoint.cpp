@@ -1,4 +1,5 @@
 #include "DelayLinePoint.h"
+#include "TapLevelFanOut.h"
 
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeterScale.h>
@@ -119,8 +120,9 @@ DelayLinePoint::DelayLinePoint (int idIn, juce::Colour colourIn, DelayLineList& 
       // The glow's colour follows the level on nearly every meter tick: no composite per colour.
       shadow ({ ShadowSpec { colourIn, 7, {}, 0, false } }, false, ShadowRenderer::Colouring::atPaint)
 {
-    // A tap without a meter gives an empty subscription: the point then shows silence.
-    setSubscription (list.subscribeToLevelMeter (idIn, this));
+    // One subscription to the tap's meter for its points in every row. A tap without a meter
+    // gives an empty subscription: the point then shows silence.
+    setSubscription (TapLevelFanOut::subscribe (list, idIn, this));
 }
 
 DelayLinePoint::~DelayLinePoint() = default;
@@ -139,7 +141,12 @@ float DelayLinePoint::getValue() const noexcept
 
 void DelayLinePoint::onLevelMessagesProcessed()
 {
-    if (getMeterLook() != paintedLook)
+    if (getMeterLook (enabled) == paintedLook || ! isVisible())
+        return;
+
+    if (gatherer != nullptr)
+        gatherer->repaintPointArea (getBounds());
+    else
         repaint();
 }
 
@@ -152,18 +159,20 @@ void DelayLinePoint::enablementChanged()
 void DelayLinePoint::parentHierarchyChanged()
 {
     enabled = isEnabled();
+    gatherer = dynamic_cast<RepaintGatherer*> (getParentComponent());
 }
 
-DelayLinePoint::MeterLook DelayLinePoint::getMeterLook()
+DelayLinePoint::MeterLook DelayLinePoint::getMeterLook (bool isEnabledNow)
 {
-    if (! enabled)
-        return {};
+    if (! isEnabledNow)
+        return { false, Palette::iconGrey, Palette::iconGrey.withAlpha (0.3f) };
 
     const auto level = getLevel (0);
 
     // 1 at full scale, 0.7 at -20 dB, nothing from about -67 dB down (and for silence).
-    return { level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f,
-             showsClipping && getPeak (0) >= clipThreshold };
+    const auto brightness = level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f;
+    const auto dot = (showsClipping && getPeak (0) >= clipThreshold ? juce::Colours::red : colour).brighter (brightness);
+    return { true, dot, dot.withAlpha (brightness) };
 }
 
 void DelayLinePoint::onNumChannelsChanged (int)
@@ -174,26 +183,16 @@ void DelayLinePoint::onNumChannelsChanged (int)
 
 void DelayLinePoint::paint (juce::Graphics& g)
 {
-    const auto look = getMeterLook();
+    const auto look = getMeterLook (isEnabled());
     paintedLook = look;
-    auto c = colour;
 
-    if (isEnabled())
-    {
-        if (look.clipping)
-            c = juce::Colours::red;
+    shadow.setColour (look.glow, 0);
 
-        const auto brightness = look.brightness;
-        c = c.brighter (brightness);
-        shadow.setColour (c.withAlpha (brightness), 0);
+    // The glow spreads once the point has been painted enabled; a disabled point keeps it as it is.
+    if (look.enabled)
         shadow.setSpread (3, 0);
-    }
-    else
-    {
-        c = Palette::iconGrey;
-        shadow.setColour (Palette::iconGrey.withAlpha (0.3f), 0);
-    }
 
+    const auto c = look.dot;
     g.setColour (c);
 
     const auto bounds = getLocalBounds().toFloat();

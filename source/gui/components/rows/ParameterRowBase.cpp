@@ -72,6 +72,9 @@ bool notAfter (double a, double b)
 {
     return a < b || kdsp::approximatelyEqual (a, b);
 }
+
+/** Top, middle and bottom label, each against the lane's left edge. */
+const juce::Justification labelJustifications[] { juce::Justification::topLeft, juce::Justification::centredLeft, juce::Justification::bottomLeft };
 } // namespace
 
 ParameterRowBase::ParameterRowBase (Labels labelsIn, PluginContext& contextIn, int valueStepsIn)
@@ -119,6 +122,9 @@ void ParameterRowBase::onGridSettingsUpdated (const flat::GridSettingsT& setting
 //==============================================================================
 void ParameterRowBase::paint (juce::Graphics& g)
 {
+    // Whatever was asked for is painted now (or lies outside the window).
+    pendingPointAreas.clear();
+
     const auto bounds = getLocalBounds();
     const auto x = bounds.getX();
     const auto y = bounds.getY();
@@ -152,11 +158,52 @@ void ParameterRowBase::paint (juce::Graphics& g)
     });
 
     g.setColour (Palette::labelGrey);
-    g.setFont (getRalewayBoldFont (-2.0f));
+    const auto font = getRalewayBoldFont (-2.0f);
+    g.setFont (font);
     const auto area = bounds.reduced (6);
-    g.drawText (labels[0], area, juce::Justification::topLeft, true);
-    g.drawText (labels[1], area, juce::Justification::centredLeft, true);
-    g.drawText (labels[2], area, juce::Justification::bottomLeft, true);
+    updateLabelAreas (area, font);
+
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (g.clipRegionIntersects (labelAreas[i]))
+            g.drawText (labels[i], area, labelJustifications[i], true);
+}
+
+void ParameterRowBase::updateLabelAreas (juce::Rectangle<int> textArea, const juce::Font& font)
+{
+    if (textArea == labelAreasFor)
+        return;
+
+    labelAreasFor = textArea;
+
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        // Laid out as Graphics::drawText lays it out; widened for glyphs that reach past their advance.
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, labels[i], 0.0f, 0.0f, (float) textArea.getWidth(), true);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) textArea.getX(), (float) textArea.getY(), (float) textArea.getWidth(), (float) textArea.getHeight(), labelJustifications[i]);
+        labelAreas[i] = glyphs.getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (juce::roundToInt (font.getHeight()));
+    }
+}
+
+void ParameterRowBase::repaintPointArea (juce::Rectangle<int> area)
+{
+    const auto size = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
+
+    for (auto& pending : pendingPointAreas)
+    {
+        if (const auto joined = pending.getUnion (area); size (joined) <= size (pending) + size (area))
+        {
+            pending = joined;
+            repaint (joined);
+            return;
+        }
+    }
+
+    // A tick's points rarely lie in more than a few runs; past that, each area goes alone.
+    if (pendingPointAreas.size() < 16)
+        pendingPointAreas.push_back (area);
+
+    repaint (area);
 }
 
 void ParameterRowBase::walkVerticalLines (int firstColumn, int lastColumn, const std::function<void (int, LineKind)>& draw) const
