@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -64,6 +65,53 @@ void PrintTo (const PointLikeDisplay::Seen& s, std::ostream* os)
 {
     *os << "level " << s.level << " peak " << s.peak << (s.clipping ? " clipping" : "") << " channels " << s.numChannels;
 }
+
+/**
+    What a delay point shows of its ballistics (its brightness and its clip colour), read as a
+    point reads them, and settled as a point settles: once dark.
+*/
+struct SettlingDisplay : LevelMeter::Subscriber
+    , TapLevelFanOut::Settling
+{
+    explicit SettlingDisplay (const juce::uint32& clock) : LevelMeter::Subscriber (LevelMeterScale::getDelayPointScale(), 1)
+    {
+        setClock ([&clock] { return clock; });
+    }
+
+    void onLevelMessagesProcessed() override { dark = read(); }
+
+    void onNumChannelsChanged (int) override
+    {
+        setDecayRate (250.0);
+        setPeakHoldTime (400); // a point holds for 2 s; shorter, so that clips settle within the test
+    }
+
+    bool isSettled() override { return dark; }
+    void catchUp (juce::uint32 millisAgo) override { catchUpReadOuts (millisAgo); }
+
+    /** Reads as a point reads; true when the look is dark. */
+    bool read()
+    {
+        const auto level = getLevel (0);
+        const auto brightness = level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f;
+        const auto clipping = getPeak (0) >= clipThreshold;
+        looks.push_back ({ getClockMillis(), brightness, clipping });
+        return brightness == 0.0f && ! clipping;
+    }
+
+    struct Look
+    {
+        juce::uint32 when;
+        float brightness;
+        bool clipping;
+
+        bool isLit() const { return brightness > 0.0f || clipping; }
+        bool operator== (const Look& other) const { return when == other.when && brightness == other.brightness && clipping == other.clipping; }
+    };
+
+    std::vector<Look> looks;
+    bool dark = false;
+};
 } // namespace
 
 TEST (TapLevelFanOut, DisplaysFedThroughItSeeExactlyWhatTheMeterItselfWouldShowThem)
@@ -193,4 +241,69 @@ TEST (TapLevelFanOut, TheDisplaysOfATapShareOneFanOutThatGoesWithTheLast)
     EXPECT_EQ (c.getLevel (0), 0.0);
     other.unsubscribe();
     EXPECT_EQ (TapLevelFanOut::getNumShared(), before);
+}
+
+TEST (TapLevelFanOut, DisplaysLeftOutOfSilentTicksOnceSettledShowWhatTheyWouldHaveShown)
+{
+    juce::uint32 now = 200000;
+    LevelMeter meter;
+    meter.prepareToPlay (2);
+
+    SettlingDisplay direct (now), throughFanOut (now);
+    direct.subscribe (meter);
+
+    auto fanOut = std::make_shared<TapLevelFanOut> ([&meter] (LevelMeter::Subscriber* s) { return meter.subscribe (s); });
+    fanOut->setClock ([&now] { return now; });
+    throughFanOut.setSubscription (fanOut->add (&throughFanOut));
+
+    std::minstd_rand random (5);
+    std::uniform_int_distribution<int> steps (31, 36);
+    std::uniform_real_distribution<double> loud (-20.0, -1.0), quiet (-75.0, -55.0), clipping (0.01, 1.0);
+
+    // Stretches of ticks: kind of level (0 silent, 1 loud, 2 quiet, 3 clipping) and length. A clip
+    // after a settled silence holds as long as it would have with every tick read.
+    const std::pair<int, int> stretches[] { { 1, 8 }, { 0, 20 }, { 2, 6 }, { 0, 12 }, { 3, 1 }, { 0, 25 }, { 1, 5 }, { 0, 10 }, { 3, 1 }, { 0, 16 } };
+    int tick = 0;
+
+    for (const auto& [kind, length] : stretches)
+    {
+        for (int i = 0; i < length; ++i, ++tick)
+        {
+            SCOPED_TRACE (tick);
+
+            if (kind != 0)
+            {
+                auto& decibels = kind == 1 ? loud : kind == 2 ? quiet
+                                                              : clipping;
+                meter.push ({ i % 2, juce::Decibels::decibelsToGain (decibels (random)) });
+            }
+
+            now += (juce::uint32) steps (random);
+            const auto drains = direct.looks.size();
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return direct.looks.size() > drains; }));
+
+            // A paint between ticks, sometimes: the reads a neighbour's repaint makes.
+            if (tick % 4 == 1)
+            {
+                now += 9;
+                direct.read();
+                throughFanOut.read();
+            }
+        }
+    }
+
+    EXPECT_GE (fanOut->getNumTicksLeftOut(), 30) << "silent stretches are left out once the display has settled";
+
+    // Left out, a settled display reads less often: it is dark at every read it misses. Lit, it
+    // shows the same at the same moments, clips and holds included.
+    const auto lit = [] (const std::vector<SettlingDisplay::Look>& looks) {
+        std::vector<SettlingDisplay::Look> shown;
+        std::copy_if (looks.begin(), looks.end(), std::back_inserter (shown), [] (const auto& look) { return look.isLit(); });
+        return shown;
+    };
+
+    const auto shown = lit (direct.looks);
+    EXPECT_TRUE (lit (throughFanOut.looks) == shown);
+    EXPECT_GT (shown.size(), 20u);
+    EXPECT_GT (std::count_if (shown.begin(), shown.end(), [] (const auto& look) { return look.clipping; }), 5);
 }

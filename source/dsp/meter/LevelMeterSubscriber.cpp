@@ -101,9 +101,8 @@ void LevelMeter::Subscriber::onLevelMessage (const LevelMessage& message)
         record.clipped = true;
 }
 
-double LevelMeter::Subscriber::readOut (MeterBallistics& b)
+double LevelMeter::Subscriber::readOut (MeterBallistics& b, juce::uint32 now)
 {
-    const auto now = clock();
     const juce::uint32 elapsed = now - b.lastMillis; // unsigned: the counter's wrap is harmless
     b.lastMillis = now;
 
@@ -131,7 +130,7 @@ double LevelMeter::Subscriber::getLevel (int channel)
     if (! juce::isPositiveAndBelow (channel, channels.size()))
         return 0.0;
 
-    return readOut (channels.getReference (channel).level);
+    return readOut (channels.getReference (channel).level, clock());
 }
 
 double LevelMeter::Subscriber::getPeak (int channel)
@@ -139,7 +138,17 @@ double LevelMeter::Subscriber::getPeak (int channel)
     if (! juce::isPositiveAndBelow (channel, channels.size()))
         return 0.0;
 
-    return readOut (channels.getReference (channel).peak);
+    return readOut (channels.getReference (channel).peak, clock());
+}
+
+void LevelMeter::Subscriber::catchUpReadOuts (juce::uint32 millisAgo)
+{
+    const juce::uint32 then = clock() - millisAgo;
+
+    for (auto& record : channels)
+        for (auto* b : { &record.level, &record.peak })
+            if (static_cast<juce::int32> (then - b->lastMillis) > 0) // later than its last read-out, across the wrap
+                readOut (*b, then);
 }
 
 bool LevelMeter::Subscriber::isClipping (int channel) const

@@ -64,6 +64,13 @@ public:
     double getLevel (int channel);
     double getPeak (int channel);
 
+    /**
+        Reads out every level and peak as of millisAgo before now, unless it was read out since:
+        for a display that was left unread while no read-out could change what it shows, so that
+        the next level's hold runs from the same moment as if it had been read all along.
+    */
+    void catchUpReadOuts (juce::uint32 millisAgo);
+
     bool isClipping (int channel) const;
     void clearClips();
 
@@ -79,8 +86,11 @@ public:
     /** Replaces the millisecond counter the read-outs use (tests drive time by hand). */
     void setClock (Clock newClock);
 
+    /** The millisecond counter the read-outs use, now. */
+    juce::uint32 getClockMillis() const { return clock(); }
+
 private:
-    double readOut (MeterBallistics& ballistics);
+    static double readOut (MeterBallistics& ballistics, juce::uint32 now);
 
     const LevelMeterScale* scale;
     sbkt::Subscription subscription;

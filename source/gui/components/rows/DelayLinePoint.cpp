@@ -141,7 +141,10 @@ float DelayLinePoint::getValue() const noexcept
 
 void DelayLinePoint::onLevelMessagesProcessed()
 {
-    if (getMeterLook (enabled) == paintedLook || ! isVisible())
+    const auto look = getMeterLook (enabled);
+    dark = look.dark;
+
+    if (look == paintedLook || ! isVisible())
         return;
 
     if (gatherer != nullptr)
@@ -153,12 +156,14 @@ void DelayLinePoint::onLevelMessagesProcessed()
 void DelayLinePoint::enablementChanged()
 {
     enabled = isEnabled();
+    wake();
     DelayLinePointBase::enablementChanged();
 }
 
 void DelayLinePoint::parentHierarchyChanged()
 {
     enabled = isEnabled();
+    wake();
     gatherer = dynamic_cast<RepaintGatherer*> (getParentComponent());
 }
 
@@ -171,8 +176,15 @@ DelayLinePoint::MeterLook DelayLinePoint::getMeterLook (bool isEnabledNow)
 
     // 1 at full scale, 0.7 at -20 dB, nothing from about -67 dB down (and for silence).
     const auto brightness = level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f;
-    const auto dot = (showsClipping && getPeak (0) >= clipThreshold ? juce::Colours::red : colour).brighter (brightness);
-    return { true, dot, dot.withAlpha (brightness) };
+    const auto clipping = showsClipping && getPeak (0) >= clipThreshold;
+    const auto dot = (clipping ? juce::Colours::red : colour).brighter (brightness);
+    return { true, dot, dot.withAlpha (brightness), brightness == 0.0f && ! clipping };
+}
+
+void DelayLinePoint::catchUp (juce::uint32 millisAgo)
+{
+    if (enabled)
+        catchUpReadOuts (millisAgo);
 }
 
 void DelayLinePoint::onNumChannelsChanged (int)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TapLevelFanOut.h"
+
 #include <dsp/meter/LevelMeterSubscriber.h>
 #include <gui/lookandfeel/ShadowRenderer.h>
 #include <juce/gui/ErasedScopeGuard.h>
@@ -78,6 +80,7 @@ private:
 */
 class DelayLinePoint : public DelayLinePointBase
     , public LevelMeter::Subscriber
+    , public TapLevelFanOut::Settling
 {
 public:
     /**
@@ -122,12 +125,18 @@ public:
     /** Level ballistics of the points: quicker than a meter's, so the glow follows the rhythm. */
     static constexpr double decayDbPerSecond = 250.0;
 
+    // Settled once dark: without a level, read-outs only fall, and a dark point stays dark. A
+    // disabled point reads nothing, as it always has.
+    bool isSettled() override { return ! enabled || dark; }
+    void catchUp (juce::uint32 millisAgo) override;
+
 private:
     /** What the meter decides of the drawing: the dot's colour and the glow's, as painted. */
     struct MeterLook
     {
         bool enabled = false;
         juce::Colour dot, glow;
+        bool dark = false; // no glow and no clip colour: the look of silence
 
         bool operator== (const MeterLook& other) const noexcept { return enabled == other.enabled && dot == other.dot && glow == other.glow; }
         bool operator!= (const MeterLook& other) const noexcept { return ! operator== (other); }
@@ -148,6 +157,8 @@ private:
     // isEnabled() as of the last change of this point's or a parent's flag, or of its parents:
     // the meter's 30 Hz ticks read it without walking up the component tree.
     bool enabled = true;
+    // The look of the last tick was dark (see isSettled).
+    bool dark = false;
     RepaintGatherer* gatherer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLinePoint)

@@ -2,6 +2,7 @@
 
 #include <dsp/DelayLineList.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -61,8 +62,24 @@ sbkt::Subscription TapLevelFanOut::add (LevelMeter::Subscriber* display)
     display->setNumChannels (getNumChannels());
     jassert (display->getNumChannels() <= 1); // the fold below is exact for one-channel displays only
 
+    // A new display sees the next tick, sounding or not.
+    allSettled = false;
+    auto* settling = dynamic_cast<Settling*> (display);
+    entries[display] = { settling, false };
+
+    if (settling != nullptr)
+        settling->onWake = [fanOut = weak_from_this()] {
+            if (auto live = fanOut.lock())
+                live->allSettled = false;
+        };
+
     auto entry = std::make_shared<sbkt::Subscription> (displays.add (display));
-    return sbkt::Subscription ([self = shared_from_this(), entry] { entry->unsubscribe(); });
+    return sbkt::Subscription ([self = shared_from_this(), entry, display] {
+        entry->unsubscribe();
+
+        if (self->displays.countOf (display) == 0)
+            self->entries.erase (display);
+    });
 }
 
 void TapLevelFanOut::onLevelMessage (const LevelMessage& message)
@@ -80,23 +97,58 @@ void TapLevelFanOut::onLevelMessagesProcessed()
     {
         resetsHandedOn = getNumResets();
         tickPeak = 0.0;
+        allSettled = false;
+        leavingOut = false;
+
+        // A reset display starts its ballistics anew: nothing left out to catch up with.
+        for (auto& [display, entry] : entries)
+            entry.leftOut = false;
+
         displays.call ([] (LevelMeter::Subscriber& s) { s.reset(); });
         return;
     }
+
+    const auto now = getClockMillis();
+    const auto sinceLastTick = now - lastTickMillis;
+    lastTickMillis = now;
 
     // A level of zero or below changes no display, so a silent tick hands on none.
     const LevelMessage loudest { 0, std::exchange (tickPeak, 0.0) };
     const auto sounded = loudest.peak > 0.0;
 
+    if (! sounded && allSettled)
+    {
+        // Displays added from here on have missed nothing.
+        if (! std::exchange (leavingOut, true))
+            for (auto& [display, entry] : entries)
+                entry.leftOut = true;
+
+        ++ticksLeftOut;
+        return;
+    }
+
+    if (std::exchange (leavingOut, false))
+        for (auto& [display, entry] : entries)
+            if (std::exchange (entry.leftOut, false))
+                entry.settling->catchUp (sinceLastTick);
+
+    handOnTick (loudest, sounded);
+}
+
+void TapLevelFanOut::handOnTick (const LevelMessage& loudest, bool sounded)
+{
     displays.call ([&loudest, sounded] (LevelMeter::Subscriber& s) {
         if (sounded)
             s.onLevelMessage (loudest);
 
         s.onLevelMessagesProcessed();
     });
+
+    allSettled = std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e.second.settling != nullptr && e.second.settling->isSettled(); });
 }
 
 void TapLevelFanOut::onNumChannelsChanged (int numChannels)
 {
+    allSettled = false;
     displays.call ([numChannels] (LevelMeter::Subscriber& s) { s.setNumChannels (numChannels); });
 }
