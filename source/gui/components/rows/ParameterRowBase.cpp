@@ -80,6 +80,11 @@ const juce::Justification labelJustifications[] { juce::Justification::topLeft, 
 ParameterRowBase::ParameterRowBase (Labels labelsIn, PluginContext& contextIn, int valueStepsIn)
     : context (contextIn), messageThreadSelf (this), labels (std::move (labelsIn)), valueSteps (valueStepsIn)
 {
+    // The lane fills its bounds with an opaque colour: a repaint of its points then paints none
+    // of the views behind it, nor looks for what they would show through.
+    jassert (Palette::darkBackground.isOpaque());
+    setOpaque (true);
+
     subscribe (context);
 }
 
