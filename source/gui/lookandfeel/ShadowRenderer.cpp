@@ -131,6 +131,14 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
         needsRedraw = true;
     }
 
+    // A fill of the very outline drawn last time changes nothing of the shape: straight to
+    // drawing (a point's glow is drawn so on nearly every paint).
+    if (stroke == nullptr && ! stroked && ! needsRedraw && outline == lastOutline)
+    {
+        drawShadows (g);
+        return;
+    }
+
     juce::Path used;
 
     if (stroke != nullptr)
@@ -147,6 +155,9 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
     {
         used = outline;
     }
+
+    if (stroke == nullptr)
+        lastOutline = outline;
 
     const auto bounds = used.getBounds();
     const auto origin = hasArea (bounds) ? bounds.getTopLeft() : juce::Point<float>();
@@ -172,6 +183,11 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
         needsRecomposite = true;
     }
 
+    drawShadows (g);
+}
+
+void ShadowRenderer::drawShadows (juce::Graphics& g)
+{
     if (colouring == Colouring::atPaint)
     {
         drawAtPaint (g);

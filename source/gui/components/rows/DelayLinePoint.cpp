@@ -211,8 +211,14 @@ void DelayLinePoint::paint (juce::Graphics& g)
 
     if (value >= 0.0f && value <= 1.0f)
     {
-        juce::Path dot;
-        dot.addEllipse (bounds.getX() + 10.0f, bounds.getY() + 10.0f, juce::jmax (0.0f, bounds.getWidth() - 20.0f), juce::jmax (0.0f, bounds.getHeight() - 20.0f));
+        // The same outline paint after paint, so that the glow's renderer knows it at once.
+        if (dotFor != getLocalBounds())
+        {
+            dotFor = getLocalBounds();
+            dot.clear();
+            dot.addEllipse (bounds.getX() + 10.0f, bounds.getY() + 10.0f, juce::jmax (0.0f, bounds.getWidth() - 20.0f), juce::jmax (0.0f, bounds.getHeight() - 20.0f));
+        }
+
         shadow.render (g, dot);
         g.fillPath (dot);
         return;

@@ -150,6 +150,8 @@ private:
     double position = 0.0;
     float value = 0.0f;
     ShadowRenderer shadow;
+    juce::Path dot;
+    juce::Rectangle<int> dotFor { -1, -1, -1, -1 }; // the bounds the dot was made for
     // As last painted: a meter tick that changes no colour repaints nothing (a level that moves
     // by less than a step of the colours looks the same), so silent taps cost the message
     // thread nothing at 30 Hz.

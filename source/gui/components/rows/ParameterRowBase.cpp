@@ -78,7 +78,7 @@ const juce::Justification labelJustifications[] { juce::Justification::topLeft, 
 } // namespace
 
 ParameterRowBase::ParameterRowBase (Labels labelsIn, PluginContext& contextIn, int valueStepsIn)
-    : context (contextIn), messageThreadSelf (this), labels (std::move (labelsIn)), valueSteps (valueStepsIn)
+    : context (contextIn), messageThreadSelf (this), labels (std::move (labelsIn)), labelFont (getRalewayBoldFont (-2.0f)), valueSteps (valueStepsIn)
 {
     // The lane fills its bounds with an opaque colour: a repaint of its points then paints none
     // of the views behind it, nor looks for what they would show through.
@@ -162,19 +162,24 @@ void ParameterRowBase::paint (juce::Graphics& g)
         g.fillRect (column, y, 1, h);
     });
 
-    g.setColour (Palette::labelGrey);
-    const auto font = getRalewayBoldFont (-2.0f);
-    g.setFont (font);
     const auto area = bounds.reduced (6);
-    updateLabelAreas (area, font);
+    updateLabelAreas (area);
 
     for (size_t i = 0; i < labels.size(); ++i)
+    {
         if (g.clipRegionIntersects (labelAreas[i]))
+        {
+            g.setColour (Palette::labelGrey);
+            g.setFont (labelFont);
             g.drawText (labels[i], area, labelJustifications[i], true);
+        }
+    }
 }
 
-void ParameterRowBase::updateLabelAreas (juce::Rectangle<int> textArea, const juce::Font& font)
+void ParameterRowBase::updateLabelAreas (juce::Rectangle<int> textArea)
 {
+    const auto& font = labelFont;
+
     if (textArea == labelAreasFor)
         return;
 

@@ -104,9 +104,10 @@ protected:
 
 private:
     /** Where each label's glyphs may draw: a paint that does not reach them leaves the text out. */
-    void updateLabelAreas (juce::Rectangle<int> textArea, const juce::Font& font);
+    void updateLabelAreas (juce::Rectangle<int> textArea);
 
     Labels labels;
+    const juce::Font labelFont;
     std::array<juce::Rectangle<int>, 3> labelAreas;
     juce::Rectangle<int> labelAreasFor;
     std::vector<juce::Rectangle<int>> pendingPointAreas;
