@@ -209,9 +209,21 @@ void ParameterRowBase::repaintPointArea (juce::Rectangle<int> area)
         }
     }
 
-    // A tick's points rarely lie in more than a few runs; past that, each area goes alone.
-    if (pendingPointAreas.size() < 16)
-        pendingPointAreas.push_back (area);
+    pendingPointAreas.push_back (area);
+
+    // A row that is not painted (out of the viewport's view) keeps gathering: past a row's worth
+    // of separate areas, one that holds them all.
+    if (pendingPointAreas.size() > 64)
+    {
+        auto all = pendingPointAreas.front();
+
+        for (const auto& pending : pendingPointAreas)
+            all = all.getUnion (pending);
+
+        pendingPointAreas.assign (1, all);
+        repaint (all);
+        return;
+    }
 
     repaint (area);
 }

@@ -47,6 +47,9 @@ public:
     */
     void repaintPointArea (juce::Rectangle<int> area) override;
 
+    /** The areas asked for since the last paint, in this row's coordinates. */
+    const std::vector<juce::Rectangle<int>>& getPendingPointAreas() const noexcept { return pendingPointAreas; }
+
     void onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature) override;
     void onGridSettingsUpdated (const flat::GridSettingsT& settings) override;
 
