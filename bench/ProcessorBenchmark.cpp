@@ -124,7 +124,7 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
 
-    if (pitch && ! waitForPitchShifters (list))
+    if (pitch && ! waitForPitchPreparation (list))
     {
         state.SkipWithError ("the pitch shifters did not come");
         return;

@@ -57,6 +57,10 @@ MainPluginProcessor::MainPluginProcessor()
 {
     declareStartupOptions (startupOptions);
 
+    // A pitch switch moves the dry path by the shifter's latency: it crossfades there as the
+    // taps do, instead of jumping.
+    dryDelay.setCrossfadeLength (TapReader::fadeSamples);
+
     kdsp::PluginInstance::registerPluginInstance();
 
     channelConfiguration.setRunningConfigurationCallback ([this] { rePrepare(); });
@@ -288,7 +292,7 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     lastBlockBpm = bpm;
     lastBlockTimeSignature = timeSignature;
-    delayLineList.process (block, bpm, timeSignature);
+    delayLineList.process (block, bpm, timeSignature, isNonRealtime());
 
     dryWetMixer.mixWetSamples (block);
 
