@@ -286,6 +286,9 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 
         if (parameter.getType() == flat::ParameterType::PitchEnabled)
             updateLatency();
+
+        if (parameter.getType() == flat::ParameterType::Pitch)
+            globalPitchMoved = true;
     }
 
     // What pitch needs is made ready on the preparation thread; the taps never wait for it.
@@ -307,6 +310,7 @@ std::optional<int> DelayLineList::followMainParameters (const TypedParameter* co
             tap->followMainParameter (parameter);
 
         pitchSwitch = pitchSwitch || parameter.getType() == flat::ParameterType::PitchEnabled;
+        globalPitchMoved = globalPitchMoved || parameter.getType() == flat::ParameterType::Pitch;
     }
 
     if (pitchSwitch)
@@ -320,24 +324,27 @@ DelayLineList::PitchNeeds DelayLineList::countPitchNeeds() const
     if (! pitchSupport.canShift)
         return {};
 
-    std::vector<float> factors;
+    int numFactors = 0;
     bool pitchOn = false;
 
-    for (auto* tap : taps)
+    for (int i = 0; i < taps.size(); ++i)
     {
+        const auto* tap = taps.getUnchecked (i);
         pitchOn = pitchOn || tap->isPitchWanted();
         const auto factor = tap->getPitchFactorWhenOn();
+        bool counted = factor == 1.0f;
 
-        if (factor != 1.0f && std::find (factors.begin(), factors.end(), factor) == factors.end())
-            factors.push_back (factor);
+        for (int j = 0; j < i && ! counted; ++j)
+            counted = taps.getUnchecked (j)->getPitchFactorWhenOn() == factor;
+
+        numFactors += counted ? 0 : 1;
     }
 
-    if (factors.empty())
+    if (numFactors == 0)
         return {};
 
     // One input for each pitch, so that switching pitch on finds them all; with pitch on one to
     // spare for a pitch that joins, and shifters for taps whose pitch is being changed.
-    const auto numFactors = static_cast<int> (factors.size());
     return { pitchOn ? numFactors + 1 : numFactors, pitchOn ? PitchShifterPool::maximumLentInRealTime : 0 };
 }
 
@@ -544,27 +551,28 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 
 std::int64_t DelayLineList::chooseShiftStart (float factor, bool offline) const
 {
-    // How far back the taps of this pitch read: offline the input is shifted from there at once,
-    // so that every tap sounds shifted from the start. In real time catching up costs a block's
-    // worth per block: starting half way between the shortest and the longest delay (and no
-    // later than the shifter's settling needs) serves the long taps early and the short ones
-    // not much later than starting now would.
-    int shortest = std::numeric_limits<int>::max(), longest = 0;
+    // How far back the taps of this pitch read. Offline the input is shifted from there at once,
+    // so that every tap sounds shifted from the start. In real time catching up gains a part of
+    // a block per block (catchUpDivisor): a tap of delay d is served after the later of
+    // (reach - d) / rate, while the input catches up to it, and d + warmUp - reach, while its
+    // window settles on the input that reaches it. The reach that serves the shortest and the
+    // longest delays at once serves every delay between them.
+    std::int64_t shortest = std::numeric_limits<int>::max(), longest = 0;
 
     for (auto* tap : taps)
     {
         if (tap->getLatchedFactor() != factor)
             continue;
 
-        shortest = juce::jmin (shortest, tap->getLatchedDelay());
-        longest = juce::jmax (longest, tap->getLatchedDelay());
+        shortest = juce::jmin (shortest, static_cast<std::int64_t> (tap->getLatchedDelay()));
+        longest = juce::jmax (longest, static_cast<std::int64_t> (tap->getLatchedDelay()));
     }
 
-    const auto warmUp = pitchLatency + ShiftedInput::settleSamples;
-    const auto blockLength = history.getBlockLength();
-    const auto reach = offline ? longest + warmUp + 1 : juce::jmax (warmUp, (shortest + longest + warmUp) / 2);
+    const std::int64_t warmUp = pitchLatency + ShiftedInput::settleSamples;
+    const std::int64_t rate = ShiftedInputs::catchUpDivisor;
+    const auto reach = offline ? longest + warmUp + 1 : (longest + warmUp + rate * shortest) / (1 + rate);
     const auto oldest = history.getEnd() - history.getMaximumDelayInSamples();
-    return std::max ({ shiftableSince, oldest, history.getBlockStart() - static_cast<std::int64_t> (reach) - blockLength });
+    return std::max ({ shiftableSince, oldest, history.getBlockStart() - reach - history.getBlockLength() });
 }
 
 void DelayLineList::offerShiftedInputs (bool offline)
@@ -585,7 +593,8 @@ void DelayLineList::offerShiftedInputs (bool offline)
     // that left a shifted input still read it while they crossfade away (it was kept running).
     if (anyShifted && pitchSupport.canShift)
     {
-        retuneShiftedInputs();
+        if (globalPitchMoved)
+            retuneShiftedInputs();
 
         for (auto* tap : taps)
         {
@@ -607,13 +616,16 @@ void DelayLineList::offerShiftedInputs (bool offline)
         }
     }
 
+    globalPitchMoved = false;
     shiftedInputs.process (history, offline);
 }
 
 void DelayLineList::retuneShiftedInputs()
 {
-    // When every tap that reads an input has moved to one new pitch together (the global pitch
-    // moving), the input glides there with them instead of each tap taking a shifter of its own.
+    // When the global pitch moves and every tap that reads an input moves with it to one new
+    // pitch, the input glides there with them instead of each tap taking a shifter of its own:
+    // automation costs nothing more than the pitch it moves, and each echo follows it once the
+    // input played after the move reaches it.
     for (auto* tap : taps)
     {
         auto* input = tap->getShiftedInputInUse (0);

@@ -155,6 +155,8 @@ private:
     int pitchLatency = 0;
     // Audio thread: the first sample a shifted input may start from (none before a reset).
     std::int64_t shiftableSince = 0;
+    // The global pitch moved since the last block (set under the lock).
+    bool globalPitchMoved = false;
     juce::OwnedArray<DelayLine> taps;
     sbkt::SubscriberList<Subscriber> subscribers;
     // Guarded by the mutex: the layout the taps were last prepared with, and a count of

@@ -63,9 +63,12 @@ public:
     /** Audio thread: the running input of this factor, or null. */
     ShiftedInput* find (float factor) const noexcept;
 
+    /** In real time, catching up on the past adds at most a block's length over this to the work of
+        a block, all inputs together. */
+    static constexpr int catchUpDivisor = 2;
+
     /** Shifts the input history's last block into every running input. Offline each catches up
-        at once; in real time the catching up of all inputs together adds at most one block's
-        length of work per block. */
+        at once; in real time see catchUpDivisor. */
     void process (const InputHistory& input, bool offline) noexcept;
 
     /** Stops every input nobody wanted in this block, and clears the marks for the next. Ends

@@ -80,7 +80,7 @@ MainPluginProcessor::MainPluginProcessor()
     forEachTypedParameter ([this] (TypedParameter& p)
     {
         if (numAppliedParameters < static_cast<int> (appliedParameters.size()))
-            appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue() };
+            appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue(), p.getChangeCount() };
     });
 
     triggerAsyncUpdate();
@@ -307,12 +307,17 @@ void MainPluginProcessor::followParameterChanges()
     for (int i = 0; i < numAppliedParameters; ++i)
     {
         auto& applied = appliedParameters[static_cast<size_t> (i)];
+        // The count first: a change that lands between the two reads is seen in the next block.
+        const auto changeCount = applied.parameter->getChangeCount();
         const auto value = applied.parameter->getValue();
 
-        if (value == applied.value)
+        // A value set back to what this thread applied last still counts: the message thread may
+        // have handed the taps the value in between.
+        if (value == applied.value && changeCount == applied.changeCount)
             continue;
 
         applied.value = value;
+        applied.changeCount = changeCount;
 
         if (applied.parameter == dryWetParameter)
             dryWetProportion = value;

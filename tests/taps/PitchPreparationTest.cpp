@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace taps_testing;
@@ -32,6 +33,12 @@ struct HeapFootprint
         return { static_cast<double> (info.uordblks + info.hblkhd), static_cast<double> (info.arena + info.hblkhd) };
     }
 };
+
+int countThreads()
+{
+    const std::filesystem::path tasks ("/proc/self/task");
+    return static_cast<int> (std::distance (std::filesystem::directory_iterator (tasks), std::filesystem::directory_iterator()));
+}
 
 /** Waits on the preparation thread alone, without running the message loop. */
 bool waitWithoutMessages (const std::function<bool()>& condition)
@@ -121,4 +128,43 @@ TEST (PitchPreparation, RepeatedPreparesFromHostThreadsHoldNoMoreMemory)
         EXPECT_LT (after.fromSystem - settled.fromSystem, 1024.0 * 1024.0) << "bytes taken from the system";
 #endif
     }
+}
+
+// The thread works while a host changes its mind: a new layout, another rate, the plug-in
+// unloaded, all in the middle of preparing shifted inputs for sixteen pitches. What it made
+// for an old layout is dropped, nothing leaks (the address sanitizer checks), and no thread of
+// the plug-in is left once the processors are gone.
+TEST (PitchPreparation, TheThreadEndsWithTheProcessorWhateverItIsDoing)
+{
+    // The module's own threads (the meter timer, the log's flusher) come with the first instance.
+    std::make_unique<HostedProcessor> (CS::stereo(), CS::stereo(), 48000.0, 512).reset();
+    const auto before = countThreads();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto host = std::make_unique<HostedProcessor> (CS::stereo(), CS::stereo(), 48000.0, 512);
+        auto& list = (*host)->getDelayLineList();
+
+        for (int i = 0; i < 16; ++i)
+            list.addDelayLineAtPosition (0.1 * (i + 1), PT::Pitch, 0.5f + 0.02f * static_cast<float> (i + 1));
+
+        setGlobal (**host, PT::PitchEnabled, round == 1 ? 1.0f : 0.0f);
+        host->runSilence (4 * 512);
+
+        std::thread ([&] {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (CS::mono());
+            layout.outputBuses.add (CS::create5point1());
+            (*host)->setBusesLayout (layout);
+            (*host)->prepareToPlay (44100.0, 256);
+
+            if (round == 2)
+                (*host)->prepareToPlay (96000.0, 1024);
+        }).join();
+
+        EXPECT_GT (countThreads(), before) << "the preparation thread runs";
+        host.reset();
+    }
+
+    EXPECT_EQ (countThreads(), before);
 }
