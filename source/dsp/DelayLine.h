@@ -32,7 +32,8 @@ class AudioProcessorParameter;
 
 /**
     One tap of the multi-tap delay: its position in bars, its offsets from the global
-    parameters and its chain (delay, gain, high-pass, low-pass, pitch shift, panner, meter).
+    parameters and its chain: the delayed input with its gain, shifted in pitch (TapReader),
+    then high-pass and low-pass at cut-offs moved by the shift, the panner and the meter.
 
     Per-kind values are never stored absolutely: each kind keeps a normalised offset from its
     global parameter, so turning a global knob moves every tap at once. The four enable

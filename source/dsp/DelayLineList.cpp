@@ -94,19 +94,24 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     if (layout.isPrepared())
         line->prepare (layout.spec, layout.configuration, &history, &pitchSupport);
 
-    std::lock_guard lock (mutex);
+    const DelayLine* tap = nullptr;
 
-    // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
-    // enough to prepare it again here, which also guarantees progress against a stream of them.
-    if (layout.generation != prepared.generation && prepared.isPrepared())
-        line->prepare (prepared.spec, prepared.configuration, &history, &pitchSupport);
+    {
+        std::lock_guard lock (mutex);
 
-    const auto* tap = taps.add (line.release());
-    notifyUpdated (tap->getId(), tap);
+        // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
+        // enough to prepare it again here, which also guarantees progress against a stream of them.
+        if (layout.generation != prepared.generation && prepared.isPrepared())
+            line->prepare (prepared.spec, prepared.configuration, &history, &pitchSupport);
 
-    if (taps.size() == 1)
-        updateLatency();
+        tap = taps.add (line.release());
+        notifyUpdated (tap->getId(), tap);
 
+        if (taps.size() == 1)
+            updateLatency();
+    }
+
+    // Outside the lock, which the preparation thread takes: it may be stopping meanwhile.
     requestPitchPreparation (*tap);
 }
 
@@ -402,6 +407,10 @@ void DelayLineList::preparePitchObjects (PitchPreparation& thread)
             inputs.push_back (ShiftedInputs::make (inputLayout));
         else
             shifters.push_back (PitchShifterPool::make (shifterLayout));
+
+        // A layout nothing can be made for ends the round.
+        if ((! inputs.empty() && (inputs.front() == nullptr || ! inputs.front()->isPrepared())) || (! shifters.empty() && shifters.front() == nullptr))
+            return;
 
         std::lock_guard lock (mutex);
 

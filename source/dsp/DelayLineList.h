@@ -104,9 +104,6 @@ public:
         input for each pitch in use, and with pitch on a spare one and shifters to lend. */
     bool isPitchPrepared();
 
-    /** Lets the preparation thread finish its step and stop (it starts again when asked). */
-    void stopPitchPreparation() { pitchPreparation.stop(); }
-
 private:
     struct PreparedLayout
     {
