@@ -34,19 +34,9 @@ void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float 
         main->setValueNotifyingHost (main->convertTo0to1 (realValue));
 }
 
-bool waitForPitchShifters (DelayLineList& list)
+bool waitForPitchPreparation (DelayLineList& list)
 {
-    struct Check : DelayLineList::Subscriber
-    {
-        bool allReady = true;
-        void onDelayLineUpdated (int, const DelayLine* line) override { allReady = allReady && line->hasPitchShifter(); }
-    };
-
-    return pumpUntil ([&] {
-        Check check;
-        check.subscribe (list);
-        return check.allReady;
-    });
+    return pumpUntil ([&] { return list.isPitchPrepared(); });
 }
 
 double residentBytes()

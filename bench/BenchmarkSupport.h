@@ -21,8 +21,8 @@ bool pumpUntil (const std::function<bool()>& condition);
 
 void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue);
 
-/** With pitch switched on, the taps' shifters come in a later message: waits for all of them. */
-bool waitForPitchShifters (DelayLineList& list);
+/** Waits until the list's preparation thread has made ready what the taps' pitches call for. */
+bool waitForPitchPreparation (DelayLineList& list);
 
 /** Memory the process holds in RAM, in bytes, after handing back what malloc keeps freed. */
 double residentBytes();

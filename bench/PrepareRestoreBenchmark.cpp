@@ -74,7 +74,7 @@ std::unique_ptr<MainPluginProcessor> makeProcessor (int numTaps, bool pitch)
     pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
 
     if (pitch)
-        waitForPitchShifters (list);
+        waitForPitchPreparation (list);
 
     return processor;
 }

@@ -57,7 +57,7 @@ const char* nameOf (Pitch pitch)
     }
 }
 
-/** Gives each tap its pitch, and waits for the shifted inputs the shared pitches call for. */
+/** Gives each tap its pitch, and waits for the shifted inputs the pitches call for. */
 bool setTapPitches (DelayLineList& list, Pitch pitch, int numTaps)
 {
     struct Ids : DelayLineList::Subscriber
@@ -79,8 +79,7 @@ bool setTapPitches (DelayLineList& list, Pitch pitch, int numTaps)
         list.setTextValue (taps.ids[i], flat::ParameterType::Pitch, juce::String (semitones), false);
     }
 
-    const auto wanted = pitch == Pitch::each ? 0 : std::min (4, numTaps / 2) + 1;
-    return pumpUntil ([&] { return list.getNumShiftedInputs() >= wanted; });
+    return waitForPitchPreparation (list);
 }
 
 void processorBenchmark (benchmark::State& state, const Layout& layout, int numTaps, Pitch pitchCase, bool spread = false)
@@ -124,7 +123,7 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
 
-    if (pitch && ! waitForPitchShifters (list))
+    if (pitch && ! waitForPitchPreparation (list))
     {
         state.SkipWithError ("the pitch shifters did not come");
         return;
@@ -136,7 +135,7 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
         return;
     }
 
-    if (pitchCase == Pitch::same && ! pumpUntil ([&] { return numTaps < 2 || list.getNumShiftedInputs() >= 2; }))
+    if (pitchCase == Pitch::same && ! waitForPitchPreparation (list))
     {
         state.SkipWithError ("the shifted inputs did not come");
         return;

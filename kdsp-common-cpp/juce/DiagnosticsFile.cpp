@@ -4,6 +4,8 @@
 #include "logging/Logging.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 namespace kdsp
 {
@@ -18,6 +20,84 @@ juce::MemoryBlock withCrLfLineEnds (const juce::String& text)
     const auto converted = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
     return { converted.toRawUTF8(), converted.getNumBytesAsUTF8() };
 }
+
+/**
+    A log file read only when the zip writer gets to it, which ends as soon as the save is being
+    stopped: the zip builder goes on through every entry whatever happens, so its entries must
+    run dry. It also ends where the open file ends, even if another file has taken its name by
+    then (a rotation): the builder would wait for a length that never comes.
+*/
+class LogFileInputStream : public juce::InputStream
+{
+public:
+    LogFileInputStream (const juce::File& f, const std::atomic<bool>& stop) : file (f), stopping (stop) {}
+
+    juce::int64 getTotalLength() override { return file.getSize(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
+
+    bool isExhausted() override { return stopping.load() || endReached; }
+
+    int read (void* destination, int maxBytes) override
+    {
+        if (stopping.load())
+            return 0;
+
+        if (stream == nullptr)
+        {
+            stream = file.createInputStream();
+
+            if (stream == nullptr)
+                return -1;
+        }
+
+        const auto bytesRead = stream->read (destination, maxBytes);
+        endReached = bytesRead <= 0;
+        position += std::max (0, bytesRead);
+        return bytesRead;
+    }
+
+private:
+    const juce::File file;
+    const std::atomic<bool>& stopping;
+    std::unique_ptr<juce::FileInputStream> stream;
+    juce::int64 position = 0;
+    bool endReached = false;
+};
+
+/**
+    Hands the zip to the file in blocks no larger than the file's buffer, and none once the save
+    is being stopped: a whole compressed log arrives in one write, which a slow disk would take
+    seconds over.
+*/
+class StoppableOutputStream : public juce::OutputStream
+{
+public:
+    StoppableOutputStream (juce::OutputStream& d, const std::atomic<bool>& stop) : destination (d), stopping (stop) {}
+
+    void flush() override { destination.flush(); }
+    bool setPosition (juce::int64 newPosition) override { return destination.setPosition (newPosition); }
+    juce::int64 getPosition() override { return destination.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        for (size_t done = 0; done < numBytes;)
+        {
+            const auto block = std::min (outputBufferSize, numBytes - done);
+
+            if (stopping.load() || ! destination.write (static_cast<const char*> (data) + done, block))
+                return false;
+
+            done += block;
+        }
+
+        return true;
+    }
+
+private:
+    juce::OutputStream& destination;
+    const std::atomic<bool>& stopping;
+};
 
 std::unique_ptr<juce::FileChooser> launchNativeFileChooser (const DiagnosticsFile::SaveDialog& dialog,
                                                             std::function<void (const juce::File&)> onChosen)
@@ -83,13 +163,6 @@ const juce::File& DiagnosticsFile::getDiagnosticsDirectory()
     return directory;
 }
 
-std::weak_ptr<DiagnosticsFile> DiagnosticsFile::save (Options options)
-{
-    std::shared_ptr<DiagnosticsFile> file (new DiagnosticsFile (std::move (options)));
-    file->saveDiagnosticsFile();
-    return file;
-}
-
 DiagnosticsFile::DiagnosticsFile (Options optionsToUse)
     : options (std::move (optionsToUse)),
       texts { { "build_info.txt", withCrLfLineEnds (options.buildInformation) },
@@ -104,8 +177,16 @@ DiagnosticsFile::DiagnosticsFile (Options optionsToUse)
 
 DiagnosticsFile::~DiagnosticsFile()
 {
+    // Callbacks of the dialog and the box that are still under way find nothing from here on.
+    masterReference.clear();
+
+    stopping = true;
+
     if (writer.joinable())
         writer.join();
+
+    resultBox.reset();
+    fileChooser.reset();
 }
 
 void DiagnosticsFile::writeTextFiles() const
@@ -124,16 +205,15 @@ juce::String DiagnosticsFile::getZipFolder() const
     return options.productName + " diagnostics/";
 }
 
-juce::Array<juce::File> DiagnosticsFile::findLogFiles() const
+juce::Array<juce::File> DiagnosticsFile::findLogFiles (const juce::File& logsDirectory)
 {
-    // Only this product's own log files: anything else in the folder, and links, stay out.
-    const auto pattern = options.productName.replaceCharacter (' ', '_') + "*.log";
-    auto files = options.logsDirectory.findChildFiles (juce::File::findFiles, false, pattern);
-    files.removeIf ([] (const juce::File& file) { return file.isSymbolicLink(); });
-
-    // The current log first, then the rotated ones from the newest: "x.log", "x.1.log", "x.2.log" ... "x.10.log".
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension()) < 0;
+    // Rotated logs and whatever else the logger leaves go in. A link may point anywhere on the
+    // disk, and reading a pipe or a device would never end.
+    auto files = logsDirectory.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    files.removeIf ([] (const juce::File& file) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status (file.getFullPathName().toStdString(), error);
+        return error || status.type() != std::filesystem::file_type::regular;
     });
 
     return files;
@@ -148,8 +228,8 @@ bool DiagnosticsFile::generateDiagnosticsFile (const juce::File& target) const
     const auto folder = getZipFolder();
     juce::ZipFile::Builder zip;
 
-    for (const auto& log : findLogFiles())
-        zip.addFile (log, compressionLevel, folder + "logs/" + log.getFileName());
+    for (const auto& log : findLogFiles (options.logsDirectory))
+        zip.addEntry (new LogFileInputStream (log, stopping), compressionLevel, folder + "logs/" + log.getFileName(), log.getLastModificationTime());
 
     for (const auto& text : texts)
         zip.addEntry (new juce::MemoryInputStream (text.content, false), compressionLevel, folder + text.fileName, juce::Time::getCurrentTime());
@@ -157,37 +237,49 @@ bool DiagnosticsFile::generateDiagnosticsFile (const juce::File& target) const
     const auto targetPath = target.getFullPathName().toStdString();
 
     // Written beside the target and moved over it only when complete: an old file stays intact
-    // on any failure, and is never appended to (FileOutputStream opens an existing file at its end).
+    // on any failure and when the save is stopped, and is never appended to (FileOutputStream
+    // opens an existing file at its end).
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
-        juce::FileOutputStream stream (temporary.getFile(), outputBufferSize);
+        const auto file = options.openOutputFile ? options.openOutputFile (temporary.getFile())
+                                                 : std::make_unique<juce::FileOutputStream> (temporary.getFile(), outputBufferSize);
 
-        if (stream.failedToOpen())
+        if (file == nullptr || file->failedToOpen())
         {
-            KDSP_LOG_ERROR ("Failed to open output file ({}): {}", targetPath, stream.getStatus().getErrorMessage().toStdString());
+            const auto reason = file != nullptr ? file->getStatus().getErrorMessage().toStdString() : std::string();
+            KDSP_LOG_ERROR ("Failed to open output file ({}): {}", targetPath, reason);
             return false;
         }
 
-        if (! zip.writeToStream (stream, nullptr))
+        StoppableOutputStream stream (*file, stopping);
+        const auto written = zip.writeToStream (stream, nullptr);
+
+        if (isStopping())
+            return false;
+
+        if (! written)
         {
             KDSP_LOG_ERROR ("Failed to write diagnostics data to zip");
             return false;
         }
 
-        stream.flush();
+        file->flush();
 
         // A write that fails shows in the status; one that writes less than asked (a disk that
         // fills up) only in the file's size.
-        const auto written = temporary.getFile().getSize();
+        const auto size = temporary.getFile().getSize();
 
-        if (stream.getStatus().failed() || written != stream.getPosition())
+        if (file->getStatus().failed() || size != file->getPosition())
         {
-            const auto reason = stream.getStatus().failed() ? stream.getStatus().getErrorMessage().toStdString()
-                                                            : fmt::format ("wrote {} of {} bytes", written, stream.getPosition());
+            const auto reason = file->getStatus().failed() ? file->getStatus().getErrorMessage().toStdString()
+                                                           : fmt::format ("wrote {} of {} bytes", size, file->getPosition());
             KDSP_LOG_ERROR ("Failed to write output file ({}): {}", targetPath, reason);
             return false;
         }
     }
+
+    if (isStopping())
+        return false;
 
     if (! temporary.overwriteTargetFileWithTemporary())
     {
@@ -199,9 +291,10 @@ bool DiagnosticsFile::generateDiagnosticsFile (const juce::File& target) const
 }
 
 //==============================================================================
-void DiagnosticsFile::saveDiagnosticsFile()
+void DiagnosticsFile::saveDiagnosticsFile (std::function<void()> onFinishedToUse)
 {
-    keepAlive = shared_from_this();
+    jassert (onFinished == nullptr);
+    onFinished = std::move (onFinishedToUse);
 
     const SaveDialog dialog { saveDialogTitle,
                               options.suggestedFile,
@@ -210,8 +303,8 @@ void DiagnosticsFile::saveDiagnosticsFile()
                                   | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting };
 
-    fileChooser = options.launchFileChooser (dialog, [weak = weak_from_this()] (const juce::File& target) {
-        if (auto self = weak.lock())
+    fileChooser = options.launchFileChooser (dialog, [weak = juce::WeakReference<DiagnosticsFile> (this)] (const juce::File& target) {
+        if (auto* self = weak.get())
             self->fileChosen (target);
     });
 }
@@ -220,21 +313,25 @@ void DiagnosticsFile::fileChosen (const juce::File& target)
 {
     if (target == juce::File())
     {
-        releaseLater();
+        finish();
         return;
     }
 
     // Compressing megabytes of logs takes seconds: the editor stays responsive meanwhile.
     writer = std::thread ([this, target] {
         const auto success = generateDiagnosticsFile (target);
+        const auto path = target.getFullPathName().toStdString();
+
+        if (isStopping())
+        {
+            KDSP_LOG_INFO ("Stopped writing diagnostics file to: {}", path);
+            return;
+        }
 
         if (! success)
-            KDSP_LOG_ERROR ("Failed to generate diagnostics file to: {}", target.getFullPathName().toStdString());
+            KDSP_LOG_ERROR ("Failed to generate diagnostics file to: {}", path);
 
-        juce::MessageManager::callAsync ([weak = weak_from_this(), success, target] {
-            if (auto self = weak.lock())
-                self->writingFinished (success, target);
-        });
+        executor.post ([this, success, target] { writingFinished (success, target); });
     });
 }
 
@@ -243,8 +340,8 @@ void DiagnosticsFile::writingFinished (bool success, const juce::File& target)
     writer.join();
 
     resultBox = createResultBox (success, target);
-    options.showResultBox (*resultBox, [weak = weak_from_this(), success, target] (int returnCode) {
-        if (auto self = weak.lock())
+    options.showResultBox (*resultBox, [weak = juce::WeakReference<DiagnosticsFile> (this), success, target] (int returnCode) {
+        if (auto* self = weak.get())
             self->resultBoxClosed (returnCode, success, target);
     });
 }
@@ -256,13 +353,12 @@ void DiagnosticsFile::resultBoxClosed (int returnCode, bool success, const juce:
     if (success && returnCode == revealButton)
         options.revealFile (target);
 
-    releaseLater();
+    finish();
 }
 
-void DiagnosticsFile::releaseLater()
+void DiagnosticsFile::finish()
 {
-    // From a later message: the dialog or box whose callback brought us here must have returned
-    // before it is destroyed with us.
-    juce::MessageManager::callAsync ([self = std::move (keepAlive)] {});
+    if (auto callback = std::exchange (onFinished, nullptr))
+        callback();
 }
 } // namespace kdsp

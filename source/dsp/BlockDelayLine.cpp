@@ -13,17 +13,42 @@ void BlockDelayLine::Delay::set (float delayInSamples, int maximumDelayInSamples
 void BlockDelayLine::prepare (const juce::dsp::ProcessSpec& spec, int maximumDelayInSamples)
 {
     history.prepare (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), maximumDelayInSamples);
-    setDelay (delay.samples);
+    delay.set (delay.samples, history.getMaximumDelayInSamples());
+    fading = false;
+
+    if (fadeLength > 0)
+        fadeBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize));
+}
+
+void BlockDelayLine::setCrossfadeLength (int numSamples)
+{
+    fadeLength = juce::jmax (0, numSamples);
+    fadeBuffer.setSize (history.getNumChannels(), fadeLength > 0 ? history.getMaximumBlockSize() : 0);
 }
 
 void BlockDelayLine::setDelay (float newDelay) noexcept
 {
-    delay.set (newDelay, history.getMaximumDelayInSamples());
+    Delay next;
+    next.set (newDelay, history.getMaximumDelayInSamples());
+
+    if (next.samples == delay.samples)
+        return;
+
+    // Nothing heard yet, nothing to crossfade from.
+    if (fadeLength > 0 && history.getEnd() > 0 && fadeBuffer.getNumSamples() > 0)
+    {
+        fadingFrom = fading ? fadingFrom : delay;
+        fading = true;
+        fadePosition = 0;
+    }
+
+    delay = next;
 }
 
 void BlockDelayLine::reset() noexcept
 {
     history.reset();
+    fading = false;
 }
 
 void BlockDelayLine::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output, float gain) noexcept
@@ -42,10 +67,43 @@ void BlockDelayLine::process (const juce::dsp::AudioBlock<const float>& input, j
         history.write (input.getSubBlock (offset, n));
 
         // The history counts from its last prepare or reset: everything it holds is heard.
-        for (int ch = 0; ch < channels; ++ch)
-            history.read (ch, delay.whole, delay.fraction, gain, 0, output.getChannelPointer (static_cast<size_t> (ch)) + offset, static_cast<int> (n));
+        if (fading)
+        {
+            crossfade (output, offset, channels, static_cast<int> (n), gain);
+        }
+        else
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                history.read (ch, delay.whole, delay.fraction, gain, 0, output.getChannelPointer (static_cast<size_t> (ch)) + offset, static_cast<int> (n));
+        }
 
         offset += n;
         remaining -= n;
     }
+}
+
+void BlockDelayLine::crossfade (const juce::dsp::AudioBlock<float>& output, size_t offset, int numChannels, int numSamples, float gain) noexcept
+{
+    const auto ramp = juce::jmin (numSamples, fadeLength - fadePosition);
+    const auto step = 1.0f / static_cast<float> (fadeLength);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = output.getChannelPointer (static_cast<size_t> (ch)) + offset;
+        auto* incoming = fadeBuffer.getWritePointer (ch);
+        history.read (ch, fadingFrom.whole, fadingFrom.fraction, gain, 0, out, numSamples);
+        history.read (ch, delay.whole, delay.fraction, gain, 0, incoming, numSamples);
+        auto mix = static_cast<float> (fadePosition) * step;
+
+        for (int i = 0; i < ramp; ++i)
+        {
+            mix += step;
+            out[i] += mix * (incoming[i] - out[i]);
+        }
+
+        std::copy (incoming + ramp, incoming + numSamples, out + ramp);
+    }
+
+    fadePosition += ramp;
+    fading = fadePosition < fadeLength;
 }

@@ -22,8 +22,13 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec, int maximumDelayInSamples);
     int getMaximumDelayInSamples() const noexcept { return history.getMaximumDelayInSamples(); }
 
+    /** A new delay takes effect at the next block: at once, or, with a crossfade length set,
+        crossfading from the old delay's output to the new one's over that many samples. */
     void setDelay (float delayInSamples) noexcept;
     float getDelay() const noexcept { return delay.samples; }
+
+    /** Allocates (prepare's thread): delay changes from now on crossfade over numSamples. */
+    void setCrossfadeLength (int numSamples);
 
     /** Reads the input's channels and samples; the output has at least as many of both. */
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output, float gain) noexcept;
@@ -42,6 +47,14 @@ public:
     };
 
 private:
+    void crossfade (const juce::dsp::AudioBlock<float>& output, size_t offset, int numChannels, int numSamples, float gain) noexcept;
+
     InputHistory history;
     Delay delay;
+    // While a delay change crossfades: the delay it comes from, and how far it has come.
+    Delay fadingFrom;
+    int fadeLength = 0;
+    int fadePosition = 0;
+    bool fading = false;
+    juce::AudioBuffer<float> fadeBuffer;
 };

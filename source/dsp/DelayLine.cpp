@@ -1,6 +1,7 @@
 #include "DelayLine.h"
 
 #include <dsp/AddAndPeak.h>
+#include <dsp/PitchShifterPool.h>
 #include <dsp/ShiftedInput.h>
 
 #include <juce/logging/Log.h>
@@ -66,11 +67,13 @@ float transposeFactor (float semitones)
     return std::pow (2.0f, semitones / 12.0f);
 }
 
-// How long a tap takes to go over between its own shifter and a shifted input.
-constexpr int sharedCrossfadeSamples = 1024;
-
-// After a start the own shifter's first frames see the silence before it; its window is shorter.
-constexpr int ownSettleSamples = 4096;
+/** How far a tap's history reaches beyond its longest delay: the pitch latency, for a tap that
+    plays the input at its delay plus the latency, and what a shifted input catching up on the
+    past reads before that (its shifter's settling and a block). */
+int pitchReach (int pitchLatency, int maximumBlockSize)
+{
+    return pitchLatency + ShiftedInput::settleSamples + maximumBlockSize + 2;
+}
 } // namespace
 
 //==============================================================================
@@ -229,11 +232,6 @@ void DelayLine::setNormalisedValue (flat::ParameterType kind, float value)
 
 void DelayLine::mainParameterChanged (const TypedParameter& parameter)
 {
-    // The shifter first: pitch must not come on before it can sound.
-    if (parameter.getType() == flat::ParameterType::PitchEnabled && parameter.getBoolValue()
-        && pitchShifter == nullptr && preparedSpec.sampleRate > 0.0)
-        pitchShifter = makePitchShifter (preparedSpec, preparedConfiguration);
-
     followMainParameter (parameter);
 }
 
@@ -279,17 +277,25 @@ float DelayLine::getOffset (flat::ParameterType kind) const
 }
 
 //==============================================================================
-void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory)
+void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory, const PitchSupport* support)
 {
     sampleRate = spec.sampleRate;
 
     const auto numInputs = configuration.input.size();
     const auto numOutputs = configuration.output.size();
     const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
+    const auto settings = pitchShifterSettings (spec.sampleRate);
+
+    // The shifter's real delay: the block length, except at the few rates where its window needs
+    // more. The dry path is aligned to what is reported here, and a tap at 0 semitones plays the
+    // input that much later.
+    pitchLatency = numInputs > 0 && maximumBlockSize > 0 ? PitchShifter::getLatencyFor (numInputs, settings.blockLength, spec.sampleRate)
+                                                         : settings.blockLength;
 
     spec.numChannels = static_cast<juce::uint32> (numInputs);
     chainOutputBuffer.setSize (numInputs, maximumBlockSize);
     chainOutputBuffer.clear();
+    maximumDelay = maximumDelayInSamples (spec.sampleRate);
 
     if (sharedHistory != nullptr)
     {
@@ -301,52 +307,15 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
         if (ownHistory == nullptr)
             ownHistory = std::make_unique<InputHistory>();
 
-        ownHistory->prepare (numInputs, maximumBlockSize, maximumDelayInSamples (spec.sampleRate));
+        ownHistory->prepare (numInputs, maximumBlockSize, maximumDelay + pitchReach (pitchLatency.load(), maximumBlockSize));
         history = ownHistory.get();
     }
 
+    pitchSupport = support;
     listening = false;
-    // From the spec, not the history: a shared one may be in use on the audio thread meanwhile.
-    delay.set (delay.samples, maximumDelayInSamples (spec.sampleRate));
+    delay.set (delay.samples, maximumDelay);
     filters.prepare (spec);
-    shiftedFilters.prepare (spec);
-    sharedOutputBuffer.setSize (numInputs, maximumBlockSize);
-    leaveShiftedInput();
-    chainRan = true;
-
-    pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
-    pitchOutputBuffer.clear();
-
-    preparedSpec = spec;
-    preparedConfiguration = configuration;
-
-    const auto settings = pitchShifterSettings (spec.sampleRate);
-
-    if (numInputs > 0 && maximumBlockSize > 0)
-    {
-        // The shifter's real delay: the block length, except at the few rates where its window
-        // needs more. The dry path is aligned to what is reported here, shifter or not.
-        pitchLatency = PitchShifter::getLatencyFor (numInputs, settings.blockLength, spec.sampleRate);
-
-        // Without pitch there is no shifter to prepare: it comes when pitch does.
-        if (isPitchWanted())
-        {
-            if (pitchShifter == nullptr)
-                pitchShifter = std::make_unique<PitchShifter>();
-
-            pitchShifter->configure (numInputs, settings.blockLength, settings.interval, spec.sampleRate, maximumBlockSize);
-        }
-        else
-        {
-            pitchShifter.reset();
-        }
-    }
-    else
-    {
-        pitchLatency = settings.blockLength;
-        pitchShifter.reset();
-    }
-    pitchWasRunning = false;
+    reader.prepare (numInputs, maximumBlockSize, pitchLatency.load());
 
     spec.numChannels = static_cast<juce::uint32> (numOutputs);
     pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
@@ -360,6 +329,11 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
                         configuration.output.getDescription().toStdString());
 
     levelMeter.prepareToPlay (numOutputs);
+}
+
+int DelayLine::getHistoryReach (double sampleRate, int maximumBlockSize, int pitchLatency)
+{
+    return maximumDelayInSamples (sampleRate) + pitchReach (pitchLatency, maximumBlockSize);
 }
 
 double DelayLine::computeDelayInSamples (double bpm, const TimeSignature& timeSignature) const
@@ -385,7 +359,7 @@ double DelayLine::computeDelayInSamples (double bpm, const TimeSignature& timeSi
         milliseconds = 0.0;
 
     const auto samples = sampleRate.load() * juce::jmin (milliseconds, maximumDelayMilliseconds) / 1000.0;
-    return juce::jlimit (0.0, static_cast<double> (history->getMaximumDelayInSamples()), samples);
+    return juce::jlimit (0.0, static_cast<double> (maximumDelay), samples);
 }
 
 float DelayLine::limitCutOff (float hz) const
@@ -403,9 +377,6 @@ void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, 
     if (auto job = getFilterJob())
         filters.process (job->block);
 
-    if (auto job = getShiftedFilterJob())
-        shiftedFilters.process (job->block);
-
     finishBlock();
 }
 
@@ -421,7 +392,10 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     const auto numInputs = juce::jmin (numChainChannels, static_cast<int> (block.getNumChannels()));
 
     if (blockSamples <= 0 || numInputs <= 0 || pannerOutputBuffer.getNumChannels() == 0 || history == nullptr)
+    {
+        blockLatched = false;
         return false;
+    }
 
     if (ownHistory != nullptr)
         ownHistory->write (juce::dsp::AudioBlock<const float> (block).getSubBlock (0, static_cast<size_t> (blockSamples)));
@@ -430,7 +404,10 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     const auto numSamples = juce::jmin (blockSamples, history->getBlockLength());
 
     if (numSamples <= 0)
+    {
+        blockLatched = false;
         return false;
+    }
 
     if (! listening)
     {
@@ -438,60 +415,38 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
         listening = true;
     }
 
-    const auto gainOn = volumeEnabled.load();
+    if (! blockLatched)
+        latchBlock (bpm, timeSignature);
+
+    blockLatched = false;
+    delay = latchedDelay;
+
     const auto filtersOn = hiPassLowPassEnabled.load();
 
-    if (! pitchLatched)
-        latchPitch();
-
-    pitchLatched = false;
-    const auto pitchOn = latchedPitchOn;
-
-    delay.set (static_cast<float> (computeDelayInSamples (bpm, timeSignature)), history->getMaximumDelayInSamples());
-    const auto gain = gainOn ? decibelsToGain (volumeDb.load()) : 1.0f;
-
-    // A shifted input is read only where it reaches back as far as the tap's delay, and only the
-    // one the tap reads already until it has left it.
-    bool sharedTarget = false;
-
-    if (sharedInput != nullptr && (! pitchOn || ! sharedInput->isRunning()))
-        leaveShiftedInput();
-
-    if (pitchOn && offeredInput != nullptr && offeredInput->covers (delay.whole) && (sharedInput == nullptr || sharedInput == offeredInput))
-    {
-        if (sharedInput == nullptr)
-        {
-            sharedInput = offeredInput;
-            sharedMix = 0.0f;
-            shiftedFilters.reset();
-        }
-
-        sharedTarget = true;
-    }
-
+    TapReader::Block read;
+    read.history = history;
+    read.delay = delay;
+    read.gain = volumeEnabled.load() ? decibelsToGain (volumeDb.load()) : 1.0f;
+    read.heardSince = heardSince;
+    read.numInputs = numInputs;
+    read.numSamples = numSamples;
+    read.pitchOn = latchedPitchOn;
+    read.factor = latchedFactor;
+    read.canShift = pitchSupport != nullptr && pitchSupport->canShift;
+    read.offered = pitchSupport != nullptr ? offeredInput : nullptr;
+    read.pool = pitchSupport != nullptr ? pitchSupport->pool : nullptr;
+    read.offline = pitchSupport != nullptr && pitchSupport->offline;
     offeredInput = nullptr;
-    const auto sharedRuns = sharedInput != nullptr;
-    const auto ownRuns = ! sharedRuns || ! sharedTarget || sharedMix < 1.0f;
 
-    // Moved further back than the shifted input reaches, the tap reads it on at the last delay it
-    // reached until its own shifter takes over: the echo in flight goes on, as it would in the
-    // tap's own shifter, instead of falling silent.
-    if (sharedRuns && sharedInput->covers (delay.whole))
-        sharedDelay = delay;
+    reader.render (read, chainOutputBuffer);
 
-    // The chain's filters and shifter pick up from silence after resting.
-    if (ownRuns && ! chainRan)
-        filters.reset();
-
-    chainRan = ownRuns;
-
+    // A shifted spectrum goes through the filters at cut-offs moved by the same factor, as it
+    // would had it been filtered before the shift.
     if (filtersOn)
-        filters.setCutoffFrequencies (limitCutOff (hiPassHz.load()), limitCutOff (lowPassHz.load()));
-
-    // After the shift the same filters sit at cut-offs moved by the factor, as the spectrum is.
-    if (filtersOn && sharedRuns)
-        shiftedFilters.setCutoffFrequencies (limitCutOff (hiPassHz.load() * sharedInput->getFactor()),
-                                             limitCutOff (lowPassHz.load() * sharedInput->getFactor()));
+    {
+        const auto factor = reader.getFilterFactor();
+        filters.setCutoffFrequencies (limitCutOff (hiPassHz.load() * factor), limitCutOff (lowPassHz.load() * factor));
+    }
 
     surroundPanner.setEnabled (panEnabled.load());
     surroundPanner.setPan (pan.load() / 100.0f);
@@ -500,30 +455,16 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     surroundPanner.setCenter (center.load() / 100.0f);
     surroundPanner.setLfe (decibelsToGain (lfeDb.load()));
 
-    if (pitchShifter != nullptr)
-        pitchShifter->setTransposeFactor (latchedFactor);
-
-    if (ownRuns)
-        for (int ch = 0; ch < numInputs; ++ch)
-            history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
-
-    if (sharedRuns)
-    {
-        const auto& shifted = sharedInput->getHistory();
-
-        for (int ch = 0; ch < numInputs; ++ch)
-            shifted.read (ch, sharedDelay.whole, sharedDelay.fraction, gain, sharedInput->getHeardSince(), sharedOutputBuffer.getWritePointer (ch), numSamples);
-    }
-
-    pending = { numSamples, numInputs, filtersOn, pitchOn, ownRuns, sharedRuns, sharedTarget };
+    pending = { numSamples, numInputs, filtersOn };
     return true;
 }
 
-float DelayLine::latchPitch() noexcept
+float DelayLine::latchBlock (double bpm, const TimeSignature& timeSignature) noexcept
 {
     latchedPitchOn = pitchEnabled.load();
     latchedFactor = transposeFactor (pitchSemitones.load());
-    pitchLatched = true;
+    latchedDelay.set (static_cast<float> (computeDelayInSamples (bpm, timeSignature)), maximumDelay);
+    blockLatched = true;
     return getLatchedFactor();
 }
 
@@ -532,11 +473,15 @@ float DelayLine::getPitchFactor() const
     return isPitchWanted() ? transposeFactor (pitchSemitones.load()) : 0.0f;
 }
 
+float DelayLine::getPitchFactorWhenOn() const noexcept
+{
+    return transposeFactor (pitchSemitones.load());
+}
+
 void DelayLine::leaveShiftedInput() noexcept
 {
-    sharedInput = nullptr;
     offeredInput = nullptr;
-    sharedMix = 0.0f;
+    reader.leaveShiftedInputs();
 }
 
 int DelayLine::getPitchBlockLength (double sampleRate)
@@ -547,7 +492,7 @@ int DelayLine::getPitchBlockLength (double sampleRate)
 std::optional<HighLowPassFilter::Job> DelayLine::getFilterJob() noexcept
 {
     // Switched off, the filters pass the signal and keep their state.
-    if (! pending.filtersOn || ! pending.ownRuns || pending.numSamples <= 0)
+    if (! pending.filtersOn || pending.numSamples <= 0)
         return std::nullopt;
 
     auto chainOutput = juce::dsp::AudioBlock<float> (chainOutputBuffer)
@@ -556,108 +501,26 @@ std::optional<HighLowPassFilter::Job> DelayLine::getFilterJob() noexcept
     return HighLowPassFilter::Job { &filters, chainOutput };
 }
 
-std::optional<HighLowPassFilter::Job> DelayLine::getShiftedFilterJob() noexcept
-{
-    if (! pending.filtersOn || ! pending.sharedRuns || pending.numSamples <= 0)
-        return std::nullopt;
-
-    auto shifted = juce::dsp::AudioBlock<float> (sharedOutputBuffer)
-                       .getSubsetChannelBlock (0, static_cast<size_t> (pending.numInputs))
-                       .getSubBlock (0, static_cast<size_t> (pending.numSamples));
-    return HighLowPassFilter::Job { &shiftedFilters, shifted };
-}
-
 void DelayLine::finishBlock()
 {
     const auto numSamples = pending.numSamples;
-    const auto numChainChannels = chainOutputBuffer.getNumChannels();
-    const auto pitchOn = pending.pitchOn;
     const auto n = static_cast<size_t> (numSamples);
 
     if (numSamples <= 0)
         return;
 
-    for (int ch = pending.numInputs; ch < numChainChannels; ++ch)
-    {
+    for (int ch = pending.numInputs; ch < chainOutputBuffer.getNumChannels(); ++ch)
         chainOutputBuffer.clear (ch, 0, numSamples);
-        sharedOutputBuffer.clear (ch, 0, numSamples);
-    }
 
-    const auto shifterRuns = pitchOn && pending.ownRuns && pitchShifter != nullptr;
-
-    if (shifterRuns)
-    {
-        if (! pitchWasRunning)
-        {
-            pitchShifter->reset();
-            ownWarmUp = pitchShifter->getLatencyInSamples() + ownSettleSamples;
-        }
-
-        pitchShifter->process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
-    }
-    else if (pitchOn && pending.ownRuns)
-    {
-        // Switched on before the shifter was ready: silent, as the shifter's first block length
-        // would be, and it starts from silence once it comes.
-        pitchOutputBuffer.clear (0, numSamples);
-    }
-
-    pitchWasRunning = shifterRuns;
-
-    if (pitchOn && pending.sharedRuns)
-        blendSharedInput (numSamples);
-    else if (shifterRuns)
-        ownWarmUp = juce::jmax (0, ownWarmUp - numSamples);
-
-    auto& source = ! pitchOn ? chainOutputBuffer : (pending.ownRuns ? pitchOutputBuffer : sharedOutputBuffer);
-    const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
+    const auto sourceBlock = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubBlock (0, n);
     auto destination = juce::dsp::AudioBlock<float> (pannerOutputBuffer).getSubBlock (0, n);
 
     // While no pan gain moves, the panner only gives its gains, and addTo mixes the source into
     // the output in one pass per channel instead of the panner rendering stage after stage.
-    mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &source : nullptr;
+    mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &chainOutputBuffer : nullptr;
     renderedSamples = numSamples;
     measureSourcePeaks();
     pending = {};
-}
-
-void DelayLine::blendSharedInput (int numSamples) noexcept
-{
-    // Going over to the shifted input, or back once the own shifter's output is whole again;
-    // every channel takes the same ramp.
-    const auto step = 1.0f / static_cast<float> (sharedCrossfadeSamples);
-    auto mix = sharedMix;
-    auto warmUp = ownWarmUp;
-
-    if (pending.ownRuns)
-    {
-        for (int ch = 0; ch < pending.numInputs; ++ch)
-        {
-            auto* own = pitchOutputBuffer.getWritePointer (ch);
-            const auto* shared = sharedOutputBuffer.getReadPointer (ch);
-            mix = sharedMix;
-            warmUp = ownWarmUp;
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                if (warmUp > 0)
-                    --warmUp;
-
-                if (pending.sharedTarget)
-                    mix = juce::jmin (1.0f, mix + step);
-                else if (warmUp == 0)
-                    mix = juce::jmax (0.0f, mix - step);
-
-                own[i] += mix * (shared[i] - own[i]);
-            }
-        }
-    }
-
-    sharedMix = mix;
-    ownWarmUp = warmUp;
-
-    if (! pending.sharedTarget && sharedMix == 0.0f)
-        sharedInput = nullptr;
 }
 
 void DelayLine::measureSourcePeaks() noexcept
@@ -754,23 +617,21 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
 void DelayLine::prefetch (int numSamples) const noexcept
 {
     if (history != nullptr)
-        history->prefetch (delay.whole, numSamples);
+        reader.prefetch (*history, blockLatched ? latchedDelay : delay, numSamples);
 }
 
 void DelayLine::reset()
 {
     // What the history holds from before is not heard: the tap starts from silence again.
     listening = false;
+    blockLatched = false;
+    offeredInput = nullptr;
     filters.reset();
-    shiftedFilters.reset();
-    leaveShiftedInput();
+    reader.reset();
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
     mixedSource = nullptr;
     surroundPanner.reset();
-
-    if (pitchShifter != nullptr)
-        pitchShifter->reset();
 }
 
 int DelayLine::getLatencyInSamples() const noexcept
@@ -786,27 +647,6 @@ bool DelayLine::isPitchWanted() const
     // The global switch may be on already while the tap has not heard of it yet.
     const auto* entry = findEntry (flat::ParameterType::PitchEnabled);
     return entry != nullptr && entry->main->getBoolValue();
-}
-
-std::unique_ptr<PitchShifter> DelayLine::makePitchShifter (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration)
-{
-    const auto numInputs = configuration.input.size();
-    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
-
-    if (numInputs <= 0 || maximumBlockSize <= 0)
-        return nullptr;
-
-    const auto settings = pitchShifterSettings (spec.sampleRate);
-    auto shifter = std::make_unique<PitchShifter>();
-    shifter->configure (numInputs, settings.blockLength, settings.interval, spec.sampleRate, maximumBlockSize);
-    return shifter;
-}
-
-std::unique_ptr<PitchShifter> DelayLine::exchangePitchShifter (std::unique_ptr<PitchShifter> shifter) noexcept
-{
-    std::swap (pitchShifter, shifter);
-    pitchWasRunning = false;
-    return shifter;
 }
 
 sbkt::Subscription DelayLine::subscribeToLevelMeter (LevelMeter::Subscriber* subscriber)

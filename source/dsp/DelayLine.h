@@ -9,6 +9,7 @@
 #include <dsp/InputHistory.h>
 #include <dsp/meter/LevelMeter.h>
 #include <dsp/PitchShifter.h>
+#include <dsp/TapReader.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/dsp/SurroundPanner.h>
 #include <juce/subscribers/Subscription.h>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class PitchShifterPool;
 class ShiftedInput;
 class TypedParameter;
 
@@ -30,7 +32,8 @@ class AudioProcessorParameter;
 
 /**
     One tap of the multi-tap delay: its position in bars, its offsets from the global
-    parameters and its chain (delay, gain, high-pass, low-pass, pitch shift, panner, meter).
+    parameters and its chain: the delayed input with its gain, shifted in pitch (TapReader),
+    then high-pass and low-pass at cut-offs moved by the shift, the panner and the meter.
 
     Per-kind values are never stored absolutely: each kind keeps a normalised offset from its
     global parameter, so turning a global knob moves every tap at once. The four enable
@@ -82,12 +85,10 @@ public:
     //==============================================================================
     float getNormalisedValue (flat::ParameterType kind) const;
     void setNormalisedValue (flat::ParameterType kind, float value);
-    /** Message thread: the tap's value of that kind follows the global parameter. When pitch comes
-        on, a prepared tap also makes its pitch shifter ready here, if it has none yet. */
+    /** Message thread: the tap's value of that kind follows the global parameter. */
     void mainParameterChanged (const TypedParameter& parameter);
 
-    /** The same, atomics only, so any thread (the audio thread, or the list under its lock).
-        Switched on this way, pitch stays silent until the tap is given a shifter. */
+    /** The same, atomics only, so any thread (the audio thread, or the list under its lock). */
     void followMainParameter (const TypedParameter& parameter) noexcept;
     void resetParameter (flat::ParameterType kind);
     juce::String getValueText (flat::ParameterType kind) const;
@@ -100,43 +101,61 @@ public:
     float getOffset (flat::ParameterType kind) const;
 
     //==============================================================================
+    /** What a list that shifts pitch for its taps lends them: where the rate allows shifting, the
+        pool of shifters a tap borrows while its pitch is being changed, and whether the render
+        is offline. The list sets it before each block. */
+    struct PitchSupport
+    {
+        bool canShift = false;
+        bool offline = false;
+        PitchShifterPool* pool = nullptr;
+    };
+
     /** With a shared history, the tap reads the input from it, and whoever owns it writes each
-        block into it before the tap's process; the history must outlive the tap's use of it.
-        Without one, the tap keeps a history of its own and writes the block itself. */
-    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr);
+        block into it before the tap's process; the history must outlive the tap's use of it, and
+        reach one pitch latency beyond the longest delay. Without one, the tap keeps a history of
+        its own and writes the block itself; it then plays pitch at 0 semitones only (any other
+        pitch unshifted), since shifting needs the list's shifted inputs and pool. */
+    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr, const PitchSupport* pitchSupport = nullptr);
 
     /** Renders the tap's share of the block's input. The tap hears the input from its first
         block after a prepare or reset on; before that it is silent. */
     void process (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     /** process in three steps, so that a list can filter several taps together in between:
-        startBlock renders the delayed input (false: nothing to render, skip the rest); the
-        filter job, if the filters are on, must then run (alone, or through
-        HighLowPassFilter::processTogether) before finishBlock shifts and pans. */
+        startBlock renders what the tap reads (false: nothing to render, skip the rest); the filter
+        job, if the filters are on, must then run (alone, or through
+        HighLowPassFilter::processTogether) before finishBlock pans. */
     bool startBlock (const juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     std::optional<HighLowPassFilter::Job> getFilterJob() noexcept;
-    /** The second filter job of a tap that reads a shifted input (see offerShiftedInput). */
-    std::optional<HighLowPassFilter::Job> getShiftedFilterJob() noexcept;
     void finishBlock();
 
     //==============================================================================
-    /** Audio thread, before startBlock: reads the tap's pitch for the coming block, which
-        startBlock then renders with. Returns the transpose factor, or 0 while pitch is off. */
-    float latchPitch() noexcept;
+    /** Audio thread, before startBlock: reads the tap's pitch and delay for the coming block,
+        which startBlock then renders with. Returns the transpose factor, or 0 while pitch is off. */
+    float latchBlock (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) noexcept;
     float getLatchedFactor() const noexcept { return latchedPitchOn ? latchedFactor : 0.0f; }
+    /** The delay latched for the coming block, in whole samples. */
+    int getLatchedDelay() const noexcept { return latchedDelay.whole; }
 
     /** Message thread: the transpose factor the tap's pitch asks for now (0 while pitch is off). */
     float getPitchFactor() const;
+    /** Any thread: the transpose factor of the tap's pitch, whether pitch is on or not. */
+    float getPitchFactorWhenOn() const noexcept;
 
     /** Audio thread, before startBlock: the input shifted by the tap's factor, which the tap reads
-        at its delay instead of running its own shifter once the input reaches back far enough
-        (null: none). Moving from one to the other crossfades; leaving a shifted input, the tap
-        reads it on until its own shifter has warmed up. Good for one block. */
+        at its delay once it reaches back that far (null: none). Good for one block. */
     void offerShiftedInput (ShiftedInput* input) noexcept { offeredInput = input; }
 
-    /** After finishBlock: the shifted input the tap read in this block, if any. */
-    ShiftedInput* getShiftedInputInUse() const noexcept { return sharedInput; }
+    /** After finishBlock: the shifted inputs the tap read in this block (index 0 and 1: two while
+        it crossfades from one to the other), or null. */
+    ShiftedInput* getShiftedInputInUse (int index = 0) const noexcept { return reader.getInputInUse (index); }
+    /** Whether the tap holds a shifter borrowed from the list's pool. */
+    bool holdsOwnShifter() const noexcept { return reader.holdsOwnShifter(); }
+    /** What the tap reads from now, for tests and benchmarks. */
+    TapReader::Source getReadSource() const noexcept { return reader.getSource(); }
 
-    /** Goes back to the tap's own shifter at once (the shifted inputs are being stopped). */
+    /** The shifted inputs are being stopped: the tap goes over to the input at its delay plus the
+        latency at once. */
     void leaveShiftedInput() noexcept;
 
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
@@ -155,21 +174,15 @@ public:
     int getLatencyInSamples() const noexcept;
 
     //==============================================================================
-    /** A tap holds a pitch shifter only while pitch may sound: preparing one takes a while and a
-        few megabytes, so the list prepares them off the audio lock when pitch comes on. */
-    bool hasPitchShifter() const noexcept { return pitchShifter != nullptr; }
-
     /** Pitch is on for this tap, or the global switch is on already. */
     bool isPitchWanted() const;
-
-    /** A shifter prepared for this layout, as the tap's prepare would make it. */
-    static std::unique_ptr<PitchShifter> makePitchShifter (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
 
     /** The pitch shifter's block length, its latency where the rate allows, at this rate. */
     static int getPitchBlockLength (double sampleRate);
 
-    /** Under the list's lock: takes the shifter, gives back the one it held (to be freed outside). */
-    std::unique_ptr<PitchShifter> exchangePitchShifter (std::unique_ptr<PitchShifter> shifter) noexcept;
+    /** How far back a history shared by taps must reach: the longest delay, one pitch latency
+        beyond it, and what a shifted input catching up on the past reads before that. */
+    static int getHistoryReach (double sampleRate, int maximumBlockSize, int pitchLatency);
 
     sbkt::Subscription subscribeToLevelMeter (LevelMeter::Subscriber* subscriber);
 
@@ -188,29 +201,26 @@ private:
     const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
     void measureSourcePeaks() noexcept;
-    void blendSharedInput (int numSamples) noexcept;
     double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
     float limitCutOff (float hz) const;
 
     const int id;
     std::atomic<double> sampleRate { 48000.0 };
-    juce::AudioBuffer<float> pitchOutputBuffer;
     juce::AudioBuffer<float> chainOutputBuffer;
     juce::AudioBuffer<float> pannerOutputBuffer;
-    // The chain: the delayed input with the gain applied on its way out of the history, then
-    // high-pass and low-pass.
+    // The chain: what the reader gives (the delayed input, shifted or not, with the gain applied
+    // on its way out of the history), then high-pass and low-pass.
     InputHistory* history = nullptr;
     std::unique_ptr<InputHistory> ownHistory;
     BlockDelayLine::Delay delay;
+    int maximumDelay = 0;
     // Audio thread: the number of the first input sample the tap hears, once it has heard a block.
     std::int64_t heardSince = 0;
     bool listening = false;
+    TapReader reader;
     HighLowPassFilter filters;
-    std::unique_ptr<PitchShifter> pitchShifter;
     std::atomic<int> pitchLatency { 0 };
-    // The layout of the last prepare, for a shifter made when pitch comes on.
-    juce::dsp::ProcessSpec preparedSpec { 0.0, 0, 0 };
-    kdsp::ChannelConfiguration preparedConfiguration;
+    const PitchSupport* pitchSupport = nullptr;
     kdsp::SurroundPanner surroundPanner;
     std::atomic<double> position { 0.0 };
 
@@ -232,24 +242,12 @@ private:
     std::vector<MainAndGridParameter> parameters;
     LevelMeter levelMeter;
 
-    // Audio-thread state: whether the shifter ran in the previous block, so that switching
-    // pitch on starts from silence instead of the audio it held when it was switched off.
-    bool pitchWasRunning = false;
-    // Reading a shifted input instead of the own shifter (audio thread): what was offered for the
-    // coming block, what is read, and how far the output has gone over to it (0: own shifter
-    // only, 1: shifted input only). The own shifter's output is only whole once it has run for
-    // ownWarmUp more samples; until then a tap leaving the shifted input stays with it.
+    // Audio thread: what latchBlock read for the coming block.
     ShiftedInput* offeredInput = nullptr;
-    ShiftedInput* sharedInput = nullptr;
-    float sharedMix = 0.0f;
-    int ownWarmUp = 0;
-    BlockDelayLine::Delay sharedDelay;
-    bool chainRan = true;
-    HighLowPassFilter shiftedFilters;
-    juce::AudioBuffer<float> sharedOutputBuffer;
+    BlockDelayLine::Delay latchedDelay;
     float latchedFactor = 1.0f;
     bool latchedPitchOn = false;
-    bool pitchLatched = false;
+    bool blockLatched = false;
 
     // Between startBlock and finishBlock: what the block renders.
     struct PendingBlock
@@ -257,10 +255,6 @@ private:
         int numSamples = 0;
         int numInputs = 0;
         bool filtersOn = false;
-        bool pitchOn = false;
-        bool ownRuns = true;
-        bool sharedRuns = false;
-        bool sharedTarget = false;
     };
 
     PendingBlock pending;

@@ -4,6 +4,8 @@
 #include <plugin/MainParameter.h>
 #include <plugin/PluginContext.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 //==============================================================================
@@ -32,7 +34,11 @@ void DelayLineList::Subscriber::subscribe (DelayLineList& list)
 //==============================================================================
 DelayLineList::DelayLineList (PluginContext& contextIn) : context (&contextIn) {}
 
-DelayLineList::~DelayLineList() = default;
+DelayLineList::~DelayLineList()
+{
+    // Before anything it prepares for goes.
+    pitchPreparation.stop();
+}
 
 void DelayLineList::setLatencyCallback (std::function<void (int)> callback)
 {
@@ -44,12 +50,12 @@ void DelayLineList::notifyUpdated (int id, const DelayLine* line)
     subscribers.call ([id, line] (Subscriber& s) { s.onDelayLineUpdated (id, line); });
 }
 
-void DelayLineList::requestShiftedInputFor (const DelayLine& tap)
+void DelayLineList::requestPitchPreparation (const DelayLine& tap)
 {
-    // A tap's new pitch may pair it with another: the shifted input for them is made ahead, in
-    // a message after anything the edit posted (a latency report for the host comes first).
-    if (tap.isPitchWanted())
-        pitchShifterPreparer.request();
+    // A tap's new pitch may need a shifted input of its own, with pitch on or off (switching it
+    // on must find it ready).
+    if (tap.getPitchFactorWhenOn() != 1.0f || tap.isPitchWanted())
+        pitchPreparation.request();
 }
 
 int DelayLineList::computeLatency() const
@@ -76,8 +82,8 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     if (line == nullptr)
         return;
 
-    // The tap's buffers and its pitch shifter are allocated outside the lock, so the audio
-    // thread only ever waits for the append. Its delay memory is the list's shared history.
+    // The tap's buffers are allocated outside the lock, so the audio thread only ever waits for
+    // the append. Its delay memory is the list's shared history.
     PreparedLayout layout;
 
     {
@@ -86,22 +92,27 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     }
 
     if (layout.isPrepared())
-        line->prepare (layout.spec, layout.configuration, &history);
+        line->prepare (layout.spec, layout.configuration, &history, &pitchSupport);
 
-    std::lock_guard lock (mutex);
+    const DelayLine* tap = nullptr;
 
-    // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
-    // enough to prepare it again here, which also guarantees progress against a stream of them.
-    if (layout.generation != prepared.generation && prepared.isPrepared())
-        line->prepare (prepared.spec, prepared.configuration, &history);
+    {
+        std::lock_guard lock (mutex);
 
-    const auto* tap = taps.add (line.release());
-    notifyUpdated (tap->getId(), tap);
+        // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
+        // enough to prepare it again here, which also guarantees progress against a stream of them.
+        if (layout.generation != prepared.generation && prepared.isPrepared())
+            line->prepare (prepared.spec, prepared.configuration, &history, &pitchSupport);
 
-    if (taps.size() == 1)
-        updateLatency();
+        tap = taps.add (line.release());
+        notifyUpdated (tap->getId(), tap);
 
-    requestShiftedInputFor (*tap);
+        if (taps.size() == 1)
+            updateLatency();
+    }
+
+    // Outside the lock, which the preparation thread takes: it may be stopping meanwhile.
+    requestPitchPreparation (*tap);
 }
 
 void DelayLineList::addDelayLineAtPosition (double bars)
@@ -202,7 +213,7 @@ void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind, 
         tap->setPosition (bars);
         tap->setNormalisedValue (kind, normalisedValue);
         notifyUpdated (id, tap);
-        requestShiftedInputFor (*tap);
+        requestPitchPreparation (*tap);
     }
 }
 
@@ -216,7 +227,7 @@ void DelayLineList::setPosition (int id, double bars, flat::ParameterType kind1,
         tap->setNormalisedValue (kind1, value1);
         tap->setNormalisedValue (kind2, value2);
         notifyUpdated (id, tap);
-        requestShiftedInputFor (*tap);
+        requestPitchPreparation (*tap);
     }
 }
 
@@ -244,7 +255,7 @@ void DelayLineList::setTextValue (int id, flat::ParameterType kind, const juce::
         if (notify)
             notifyUpdated (id, tap);
 
-        requestShiftedInputFor (*tap);
+        requestPitchPreparation (*tap);
     }
 }
 
@@ -256,7 +267,7 @@ void DelayLineList::resetDelayLineParameter (int id, flat::ParameterType kind)
     {
         tap->resetParameter (kind);
         notifyUpdated (id, tap);
-        requestShiftedInputFor (*tap);
+        requestPitchPreparation (*tap);
     }
 }
 
@@ -264,40 +275,30 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    std::lock_guard lock (mutex);
-
-    for (int i = 0; i < taps.size(); ++i)
     {
-        if (auto* tap = taps[i])
+        std::lock_guard lock (mutex);
+
+        for (int i = 0; i < taps.size(); ++i)
         {
-            // Atomics only: the shifters are prepared below, outside the lock.
-            tap->followMainParameter (parameter);
-            notifyUpdated (tap->getId(), tap);
+            if (auto* tap = taps[i])
+            {
+                tap->followMainParameter (parameter);
+                notifyUpdated (tap->getId(), tap);
+            }
         }
+
+        subscribers.call ([&parameter] (Subscriber& s) { s.onMainParameterUpdated (parameter); });
+
+        if (parameter.getType() == flat::ParameterType::PitchEnabled)
+            updateLatency();
+
+        if (parameter.getType() == flat::ParameterType::Pitch)
+            globalPitchMoved = true;
     }
 
-    subscribers.call ([&parameter] (Subscriber& s) { s.onMainParameterUpdated (parameter); });
-
-    if (parameter.getType() == flat::ParameterType::PitchEnabled)
-    {
-        updateLatency();
-
-        if (parameter.getBoolValue())
-            pitchShifterPreparer.request();
-    }
-}
-
-void DelayLineList::PitchShifterPreparer::handleAsyncUpdate()
-{
-    // From the message loop: nothing may escape. Without memory the taps stay silent with pitch.
-    try
-    {
-        list.preparePitchShifters();
-    }
-    catch (const std::exception& e)
-    {
-        KDSP_LOG_ERROR ("Failed to prepare pitch shifters: {}", e.what());
-    }
+    // What pitch needs is made ready on the preparation thread; the taps never wait for it.
+    if (parameter.getType() == flat::ParameterType::PitchEnabled || parameter.getType() == flat::ParameterType::Pitch)
+        pitchPreparation.request();
 }
 
 std::optional<int> DelayLineList::followMainParameters (const TypedParameter* const* parameters, int numParameters)
@@ -314,6 +315,7 @@ std::optional<int> DelayLineList::followMainParameters (const TypedParameter* co
             tap->followMainParameter (parameter);
 
         pitchSwitch = pitchSwitch || parameter.getType() == flat::ParameterType::PitchEnabled;
+        globalPitchMoved = globalPitchMoved || parameter.getType() == flat::ParameterType::Pitch;
     }
 
     if (pitchSwitch)
@@ -322,124 +324,158 @@ std::optional<int> DelayLineList::followMainParameters (const TypedParameter* co
     return std::nullopt;
 }
 
-int DelayLineList::countWantedShiftedInputs() const
+DelayLineList::PitchNeeds DelayLineList::countPitchNeeds() const
 {
-    int shared = 0;
+    if (! pitchSupport.canShift)
+        return {};
+
+    int numFactors = 0;
+    bool pitchOn = false;
 
     for (int i = 0; i < taps.size(); ++i)
     {
-        const auto factor = taps.getUnchecked (i)->getPitchFactor();
+        const auto* tap = taps.getUnchecked (i);
+        pitchOn = pitchOn || tap->isPitchWanted();
+        const auto factor = tap->getPitchFactorWhenOn();
+        bool counted = factor == 1.0f;
 
-        if (factor == 0.0f || factor == 1.0f)
-            continue;
+        for (int j = 0; j < i && ! counted; ++j)
+            counted = taps.getUnchecked (j)->getPitchFactorWhenOn() == factor;
 
-        bool earlier = false, later = false;
-
-        for (int j = 0; j < taps.size() && ! earlier; ++j)
-            if (j != i && taps.getUnchecked (j)->getPitchFactor() == factor)
-                (j < i ? earlier : later) = true;
-
-        if (later && ! earlier)
-            ++shared;
+        numFactors += counted ? 0 : 1;
     }
 
-    return shared > 0 ? shared + 1 : 0;
+    if (numFactors == 0)
+        return {};
+
+    // One input for each pitch, so that switching pitch on finds them all; with pitch on one to
+    // spare for a pitch that joins, and shifters for taps whose pitch is being changed.
+    return { pitchOn ? numFactors + 1 : numFactors, pitchOn ? PitchShifterPool::maximumLentInRealTime : 0 };
 }
 
-void DelayLineList::preparePitchShifters()
+void DelayLineList::preparePitchObjects (PitchPreparation& thread)
 {
-    // Shifters take a while to prepare: made without the lock, so the audio thread only waits
-    // while they are handed over. The array changes only on this thread, so ids stay valid.
-    for (;;)
+    // Prepared without the lock, which the audio thread only waits for while they are handed
+    // over; made for one layout, they are dropped if a prepare for another came meanwhile.
+    while (! thread.shouldStop())
     {
-        PreparedLayout layout;
-        std::vector<int> ids;
-        int missingInputs = 0;
+        std::uint64_t generation = 0;
+        ShiftedInputs::Layout inputLayout;
+        PitchShifterPool::Layout shifterLayout;
+        int missingInputs = 0, missingShifters = 0;
+        std::vector<std::unique_ptr<ShiftedInput>> unwantedInputs;
+        std::vector<std::unique_ptr<PitchShifter>> unwantedShifters;
 
         {
             std::lock_guard lock (mutex);
-            layout = prepared;
 
-            for (auto* tap : taps)
-                if (! tap->hasPitchShifter() && tap->isPitchWanted())
-                    ids.push_back (tap->getId());
+            if (! prepared.isPrepared())
+                return;
 
-            missingInputs = countWantedShiftedInputs() - shiftedInputs.size();
+            generation = prepared.generation;
+            inputLayout = shiftedInputs.getLayout();
+            shifterLayout = shifterPool.getLayout();
+            const auto needs = countPitchNeeds();
+
+            // Used inputs and shifters are renewed: Rubber Band's reset does not bring back how it
+            // was built, and an offline render starts only fresh ones.
+            unwantedInputs = shiftedInputs.takeUsed();
+            const auto running = shiftedInputs.countRunning();
+            auto surplus = shiftedInputs.removeIdle (juce::jmax (0, needs.numInputs - running));
+            std::move (surplus.begin(), surplus.end(), std::back_inserter (unwantedInputs));
+            missingInputs = juce::jmax (0, needs.numInputs - running - shiftedInputs.countPristine());
+
+            unwantedShifters = shifterPool.takeIdle (needs.numShifters);
+            missingShifters = juce::jmax (0, needs.numShifters - shifterPool.countPristine());
+
+            shiftedInputs.clearShort();
+            shifterPool.clearShort();
         }
 
-        if (! layout.isPrepared() || (ids.empty() && missingInputs <= 0))
+        // Freed outside the lock.
+        unwantedInputs.clear();
+        unwantedShifters.clear();
+
+        if (missingInputs == 0 && missingShifters == 0)
             return;
 
+        // One at a time, so that a prepare, or the end, never waits for more than one.
+        std::vector<std::unique_ptr<ShiftedInput>> inputs;
         std::vector<std::unique_ptr<PitchShifter>> shifters;
 
-        for (size_t i = 0; i < ids.size(); ++i)
-            shifters.push_back (DelayLine::makePitchShifter (layout.spec, layout.configuration));
+        if (missingInputs > 0)
+            inputs.push_back (ShiftedInputs::make (inputLayout));
+        else
+            shifters.push_back (PitchShifterPool::make (shifterLayout));
 
-        std::vector<std::unique_ptr<ShiftedInput>> inputs;
+        // A layout nothing can be made for ends the round.
+        if ((! inputs.empty() && (inputs.front() == nullptr || ! inputs.front()->isPrepared())) || (! shifters.empty() && shifters.front() == nullptr))
+            return;
 
-        for (int i = 0; i < missingInputs; ++i)
-            inputs.push_back (ShiftedInputs::make (layout.spec,
-                                                   layout.configuration.input.size(),
-                                                   juce::roundToInt (layout.spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0),
-                                                   DelayLine::getPitchBlockLength (layout.spec.sampleRate)));
+        std::lock_guard lock (mutex);
 
+        if (generation == prepared.generation)
         {
-            std::lock_guard lock (mutex);
-
-            // Prepared again meanwhile, for another layout: start over with that one.
-            if (layout.generation != prepared.generation)
-                continue;
-
-            for (size_t i = 0; i < ids.size(); ++i)
-                if (auto* tap = findDelayLine (ids[i]); tap != nullptr && ! tap->hasPitchShifter())
-                    shifters[i] = tap->exchangePitchShifter (std::move (shifters[i]));
-
-            for (auto& input : inputs)
-                shiftedInputs.add (std::move (input));
+            shiftedInputs.add (inputs);
+            shifterPool.add (shifters);
         }
-
-        // What was not taken is freed here, outside the lock.
-        return;
     }
 }
 
 //==============================================================================
 void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration)
 {
-    // Locked: the message thread may be appending a tap, and the bypass path resetting them.
-    std::lock_guard lock (mutex);
+    {
+        // Locked: the message thread may be appending a tap, and the bypass path resetting them.
+        std::lock_guard lock (mutex);
 
-    prepared.spec = spec;
-    prepared.configuration = configuration;
-    ++prepared.generation;
+        prepared.spec = spec;
+        prepared.configuration = configuration;
+        ++prepared.generation;
 
-    wetBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), false, false, true);
-    const auto maximumDelay = juce::roundToInt (spec.sampleRate * DelayLine::maximumDelayMilliseconds / 1000.0);
-    history.prepare (configuration.input.size(), static_cast<int> (spec.maximumBlockSize), maximumDelay);
+        const auto numInputs = configuration.input.size();
+        const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
+        const auto blockLength = DelayLine::getPitchBlockLength (spec.sampleRate);
+        pitchLatency = numInputs > 0 && maximumBlockSize > 0 ? PitchShifter::getLatencyFor (numInputs, blockLength, spec.sampleRate) : blockLength;
+        const auto reach = DelayLine::getHistoryReach (spec.sampleRate, maximumBlockSize, pitchLatency);
 
-    // Shifted inputs are kept, like the taps' shifters, only while pitch may sound.
-    bool pitchWanted = false;
+        wetBuffer.setSize (static_cast<int> (spec.numChannels), maximumBlockSize, false, false, true);
+        history.prepare (numInputs, maximumBlockSize, reach);
+        shiftableSince = 0;
 
-    for (auto* tap : taps)
-        pitchWanted = pitchWanted || tap->isPitchWanted();
+        pitchSupport.canShift = numInputs > 0 && PitchShifter::isSupportedSampleRate (spec.sampleRate);
+        pitchSupport.pool = &shifterPool;
+        pitchSupport.offline = false;
 
-    if (pitchWanted)
-        shiftedInputs.prepare (spec, configuration.input.size(), maximumDelay, DelayLine::getPitchBlockLength (spec.sampleRate));
-    else
-        shiftedInputs.clear();
+        if (! PitchShifter::isSupportedSampleRate (spec.sampleRate) && spec.sampleRate > 0.0 && unsupportedRateLogged != spec.sampleRate)
+        {
+            unsupportedRateLogged = spec.sampleRate;
+            KDSP_LOG_WARN ("Pitch shift works from {} to {} Hz, not at {} Hz: taps with pitch on sound unshifted, delayed by the latency",
+                           PitchShifter::minimumSampleRate,
+                           PitchShifter::maximumSampleRate,
+                           spec.sampleRate);
+        }
 
-    for (auto* tap : taps)
-        tap->prepare (spec, configuration, &history);
+        // What was prepared for the same layout is kept; the preparation thread renews it.
+        shiftedInputs.prepare ({ spec, numInputs, reach, blockLength });
+        shifterPool.prepare ({ numInputs, blockLength, spec.sampleRate, maximumBlockSize });
 
-    updateLatency();
+        for (auto* tap : taps)
+            tap->prepare (spec, configuration, &history, &pitchSupport);
+
+        updateLatency();
+    }
+
+    pitchPreparation.request();
 }
 
-void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature)
+void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature, bool offline)
 {
     std::lock_guard lock (mutex);
 
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
+    pitchSupport.offline = offline;
 
     // The input once for all taps; they read it at their own delays.
     history.write (juce::dsp::AudioBlock<const float> (block));
@@ -447,7 +483,7 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     if (numChannels > static_cast<size_t> (wetBuffer.getNumChannels()) || numSamples > static_cast<size_t> (wetBuffer.getNumSamples()))
     {
         // Larger than prepared for: every tap renders first, since the block is also the output,
-        // each with its own shifter.
+        // without shifted inputs.
         shiftedInputs.stopAll();
 
         for (auto* tap : taps)
@@ -469,7 +505,11 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     wet.clear();
 
     const auto numTaps = taps.size();
-    offerShiftedInputs (block);
+
+    for (auto* tap : taps)
+        tap->latchBlock (bpm, timeSignature);
+
+    offerShiftedInputs (offline);
 
     if (numTaps > 0)
         taps.getUnchecked (0)->prefetch (static_cast<int> (numSamples));
@@ -482,7 +522,7 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     {
         const auto end = juce::jmin (numTaps, first + group);
         bool started[group] {};
-        HighLowPassFilter::Job jobs[2 * group];
+        HighLowPassFilter::Job jobs[group];
         int numJobs = 0;
 
         for (int i = first; i < end; ++i)
@@ -495,13 +535,8 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
             started[i - first] = tap->startBlock (block, bpm, timeSignature);
 
             if (started[i - first])
-            {
                 if (auto job = tap->getFilterJob())
                     jobs[numJobs++] = *job;
-
-                if (auto job = tap->getShiftedFilterJob())
-                    jobs[numJobs++] = *job;
-            }
         }
 
         HighLowPassFilter::processTogether (jobs, numJobs);
@@ -515,52 +550,109 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 
     // A shifted input runs on while a tap still reads it, even one that is leaving it.
     for (auto* tap : taps)
-        if (auto* input = tap->getShiftedInputInUse())
-            input->wanted = true;
+        for (int index = 0; index < 2; ++index)
+            if (auto* input = tap->getShiftedInputInUse (index))
+                input->wanted = true;
 
     shiftedInputs.stopUnwanted();
     block.copyFrom (wet);
 }
 
-void DelayLineList::offerShiftedInputs (const juce::dsp::AudioBlock<float>& block)
+std::int64_t DelayLineList::chooseShiftStart (float factor, bool offline) const
 {
-    const auto numTaps = taps.size();
-    bool anyPitch = false;
+    // How far back the taps of this pitch read. Offline the input is shifted from there at once,
+    // so that every tap sounds shifted from the start. In real time catching up gains a part of
+    // a block per block (catchUpDivisor): a tap of delay d is served after the later of
+    // (reach - d) / rate, while the input catches up to it, and d + warmUp - reach, while its
+    // window settles on the input that reaches it. The reach that serves the shortest and the
+    // longest delays at once serves every delay between them.
+    std::int64_t shortest = std::numeric_limits<int>::max(), longest = 0;
 
     for (auto* tap : taps)
-        anyPitch = (tap->latchPitch() != 0.0f) || anyPitch;
-
-    if (! anyPitch || shiftedInputs.size() == 0)
     {
-        shiftedInputs.stopAll();
-        return;
+        if (tap->getLatchedFactor() != factor)
+            continue;
+
+        shortest = juce::jmin (shortest, static_cast<std::int64_t> (tap->getLatchedDelay()));
+        longest = juce::jmax (longest, static_cast<std::int64_t> (tap->getLatchedDelay()));
     }
 
-    // Taps at exactly 1 run a plain delay of their own, which costs next to nothing.
-    for (int i = 0; i < numTaps; ++i)
+    const std::int64_t warmUp = pitchLatency + ShiftedInput::settleSamples;
+    const std::int64_t rate = ShiftedInputs::catchUpDivisor;
+    const auto reach = offline ? longest + warmUp + 1 : (longest + warmUp + rate * shortest) / (1 + rate);
+    const auto oldest = history.getEnd() - history.getMaximumDelayInSamples();
+    return std::max ({ shiftableSince, oldest, history.getBlockStart() - reach - history.getBlockLength() });
+}
+
+void DelayLineList::offerShiftedInputs (bool offline)
+{
+    int numLent = 0;
+    bool anyShifted = false;
+
+    for (auto* tap : taps)
     {
-        auto* tap = taps.getUnchecked (i);
+        numLent += tap->holdsOwnShifter() ? 1 : 0;
         const auto factor = tap->getLatchedFactor();
+        anyShifted = anyShifted || (factor != 0.0f && factor != 1.0f);
+    }
 
-        if (factor == 0.0f || factor == 1.0f)
-            continue;
+    shifterPool.setNumLent (numLent);
 
-        bool paired = false;
+    // Taps at exactly 1 read the input one latency later, which costs next to nothing; taps
+    // that left a shifted input still read it while they crossfade away (it was kept running).
+    if (anyShifted && pitchSupport.canShift)
+    {
+        if (globalPitchMoved)
+            retuneShiftedInputs();
 
-        for (int j = 0; j < numTaps && ! paired; ++j)
-            paired = j != i && taps.getUnchecked (j)->getLatchedFactor() == factor;
-
-        if (! paired)
-            continue;
-
-        if (auto* input = shiftedInputs.acquire (factor))
+        for (auto* tap : taps)
         {
-            input->wanted = true;
-            tap->offerShiftedInput (input);
+            const auto factor = tap->getLatchedFactor();
+
+            if (factor == 0.0f || factor == 1.0f)
+                continue;
+
+            auto* input = shiftedInputs.find (factor);
+
+            if (input == nullptr)
+                input = shiftedInputs.acquire (factor, chooseShiftStart (factor, offline), offline);
+
+            if (input != nullptr)
+            {
+                input->wanted = true;
+                tap->offerShiftedInput (input);
+            }
         }
     }
 
-    shiftedInputs.process (juce::dsp::AudioBlock<const float> (block));
+    globalPitchMoved = false;
+    shiftedInputs.process (history, offline);
+}
+
+void DelayLineList::retuneShiftedInputs()
+{
+    // When the global pitch moves and every tap that reads an input moves with it to one new
+    // pitch, the input glides there with them instead of each tap taking a shifter of its own:
+    // automation costs nothing more than the pitch it moves, and each echo follows it once the
+    // input played after the move reaches it.
+    for (auto* tap : taps)
+    {
+        auto* input = tap->getShiftedInputInUse (0);
+        const auto factor = tap->getLatchedFactor();
+
+        if (input == nullptr || factor == input->getFactor() || factor == 0.0f || factor == 1.0f || shiftedInputs.find (factor) != nullptr)
+            continue;
+
+        bool together = true;
+
+        for (auto* other : taps)
+            for (int index = 0; index < 2 && together; ++index)
+                if (other->getShiftedInputInUse (index) == input && other->getLatchedFactor() != factor)
+                    together = false;
+
+        if (together)
+            input->retune (factor);
+    }
 }
 
 void DelayLineList::addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end)
@@ -615,6 +707,9 @@ void DelayLineList::reset()
     std::lock_guard lock (mutex);
     shiftedInputs.stopAll();
 
+    // Nothing from before the reset is heard again, shifted or not.
+    shiftableSince = history.getEnd();
+
     for (auto* tap : taps)
         tap->reset();
 }
@@ -664,4 +759,11 @@ int DelayLineList::getNumShiftedInputs()
 {
     std::lock_guard lock (mutex);
     return shiftedInputs.size();
+}
+
+bool DelayLineList::isPitchPrepared()
+{
+    std::lock_guard lock (mutex);
+    const auto needs = countPitchNeeds();
+    return shiftedInputs.countRunning() + shiftedInputs.countPristine() >= needs.numInputs && shifterPool.countPristine() >= needs.numShifters;
 }

@@ -7,6 +7,8 @@
 #include <dsp/DelayLine.h>
 #include <dsp/GroupSum.h>
 #include <dsp/InputHistory.h>
+#include <dsp/PitchPreparation.h>
+#include <dsp/PitchShifterPool.h>
 #include <dsp/ShiftedInputs.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
@@ -74,8 +76,6 @@ public:
     void setTextValue (int id, flat::ParameterType kind, const juce::String& text, bool notify);
     void resetDelayLineParameter (int id, flat::ParameterType kind);
 
-    /** When pitch comes on, the taps' shifters follow in a later message on the message thread
-        (prepared outside the lock); until a tap has one, its pitched output is silent. */
     void notifyUpdatedMainParameter (const MainParameter& parameter);
 
     /** Audio thread, before process: every tap follows these global parameters at once, whatever
@@ -85,7 +85,10 @@ public:
 
     //==============================================================================
     void prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
-    void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
+    /** offline: the host renders faster than real time and may wait (isNonRealtime): what pitch
+        needs and is not ready is prepared on the spot, so that the render does not depend on the
+        preparation thread and comes out the same every time. */
+    void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature, bool offline = false);
     void reset();
 
     //==============================================================================
@@ -94,8 +97,12 @@ public:
 
     sbkt::Subscription subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber);
 
-    /** How many shifted inputs the list holds ready for taps that share a pitch. */
+    /** How many shifted inputs the list holds, running or ready for the taps' pitches. */
     int getNumShiftedInputs();
+
+    /** Whether the preparation thread has made ready what the taps' pitches call for: a shifted
+        input for each pitch in use, and with pitch on a spare one and shifters to lend. */
+    bool isPitchPrepared();
 
 private:
     struct PreparedLayout
@@ -108,54 +115,58 @@ private:
     };
 
     void notifyUpdated (int id, const DelayLine* line);
-    void requestShiftedInputFor (const DelayLine& tap);
+    void requestPitchPreparation (const DelayLine& tap);
     /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum; the
         group of the first tap begins the block's sum, the group of the last finishes it. */
     void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
     int computeLatency() const;
-    void preparePitchShifters();
-    /** How many shifted inputs the taps' pitches call for now: one per pitch that two or more
-        taps share, and one spare so that a pair that forms is served at once. */
-    int countWantedShiftedInputs() const;
-    /** Audio thread: offers every tap whose pitch another tap shares the input shifted by it. */
-    void offerShiftedInputs (const juce::dsp::AudioBlock<float>& block);
 
-    /** Prepares the taps' pitch shifters in a message of its own on the message thread, so that
-        what was posted before it (the latency report for the host) is not held up by them. */
-    class PitchShifterPreparer : private juce::AsyncUpdater
+    struct PitchNeeds
     {
-    public:
-        explicit PitchShifterPreparer (DelayLineList& listToPrepare) : list (listToPrepare) {}
-        ~PitchShifterPreparer() override { cancelPendingUpdate(); }
-
-        void request() { triggerAsyncUpdate(); }
-
-    private:
-        void handleAsyncUpdate() override;
-
-        DelayLineList& list;
+        int numInputs = 0;
+        int numShifters = 0;
     };
+
+    /** Under the lock: what the taps' pitches call for to be ready. */
+    PitchNeeds countPitchNeeds() const;
+    /** The preparation thread's job: fills and renews the pools outside the lock. */
+    void preparePitchObjects (PitchPreparation& thread);
+    /** Audio thread: latches every tap's block, moves shifted inputs whose taps all moved to
+        another pitch together, offers each tap the input of its pitch, and shifts the block. */
+    void offerShiftedInputs (bool offline);
+    void retuneShiftedInputs();
+    std::int64_t chooseShiftStart (float factor, bool offline) const;
 
     PluginContext* context;
     std::recursive_mutex mutex;
     // The input of the last blocks, written once per block and read by every tap at its delay.
     // Before the taps, which read it, so that it outlives them.
     InputHistory history;
-    // The input shifted by each pitch that taps share, read by those taps; also before the taps.
+    // The input shifted by each pitch the taps play at, read by those taps; and shifters taps
+    // borrow while their pitch changes. Also before the taps.
     ShiftedInputs shiftedInputs;
+    PitchShifterPool shifterPool;
+    // What the taps are lent for pitch, updated before each block (audio thread, under the lock).
+    DelayLine::PitchSupport pitchSupport;
+    int pitchLatency = 0;
+    // Audio thread: the first sample a shifted input may start from (none before a reset).
+    std::int64_t shiftableSince = 0;
+    // The global pitch moved since the last block (set under the lock).
+    bool globalPitchMoved = false;
     juce::OwnedArray<DelayLine> taps;
     sbkt::SubscriberList<Subscriber> subscribers;
     // Guarded by the mutex: the layout the taps were last prepared with, and a count of
     // prepares so that a tap prepared outside the lock can tell whether it went stale.
     PreparedLayout prepared;
+    double unsupportedRateLogged = 0.0;
     // The wet sum, built tap by tap while each tap's output is still in cache.
     juce::AudioBuffer<float> wetBuffer;
     // Audio thread: which output channels of the wet sum share their samples, group by group.
     GroupSum groupSum;
     std::function<void (int)> latencyCallback;
-    // Last, so that it goes first: nothing prepares taps that are being destroyed.
-    PitchShifterPreparer pitchShifterPreparer { *this };
+    // Last, so that it goes first: nothing prepares for taps that are being destroyed.
+    PitchPreparation pitchPreparation { [this] (PitchPreparation& thread) { preparePitchObjects (thread); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLineList)
 };

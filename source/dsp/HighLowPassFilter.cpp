@@ -1,5 +1,7 @@
 #include "HighLowPassFilter.h"
 
+#include <limits>
+
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -23,7 +25,7 @@ const float twoR = static_cast<float> (1.0 / static_cast<float> (1.0 / juce::Mat
 
 inline float snapToZero (float v) noexcept
 {
-    return std::abs (v) < 1.0e-8f ? 0.0f : v;
+    return std::abs (v) < std::numeric_limits<float>::min() ? 0.0f : v;
 }
 } // namespace
 
@@ -122,7 +124,10 @@ void HighLowPassFilter::process (juce::dsp::AudioBlock<float>& block) noexcept
 
 void HighLowPassFilter::snapStatesToZero() noexcept
 {
-    // As JUCE's filters do after each block: tails too small to hear never turn denormal.
+    // Tails never turn denormal. Only denormals are snapped (the audio thread flushes them
+    // anyway), not every tiny value as JUCE's filters do at each block's end: that would make
+    // the response depend on where the blocks begin, and a tap heard one pitch latency later
+    // must be, to the bit, the same tap later.
     for (auto* states : { &highPassStates, &lowPassStates })
         for (auto& s : *states)
             s = { snapToZero (s.s1), snapToZero (s.s2) };

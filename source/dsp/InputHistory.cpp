@@ -144,6 +144,58 @@ void InputHistory::read (int channel, int delayInt, float frac, float gain, std:
     }
 }
 
+void InputHistory::copy (int channel, std::int64_t firstSample, float* output, int numSamples) const noexcept
+{
+    if (channel < 0 || channel >= numChannels || numSamples <= 0)
+    {
+        std::fill (output, output + juce::jmax (0, numSamples), 0.0f);
+        return;
+    }
+
+    const auto* ring = getRing (channel);
+    const auto start = ringIndex (firstSample);
+    const auto firstPart = juce::jmin (numSamples, ringLength - start);
+    std::copy (ring + start, ring + start + firstPart, output);
+    std::copy (ring, ring + (numSamples - firstPart), output + firstPart);
+}
+
+void InputHistory::writeAt (std::int64_t firstSample, const float* const* source, int numSourceChannels, int numSamples) noexcept
+{
+    if (ringLength == 0 || numSamples <= 0)
+        return;
+
+    numSamples = juce::jmin (numSamples, ringLength);
+    const auto start = ringIndex (firstSample);
+    const auto firstPart = juce::jmin (numSamples, ringLength - start);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* ring = getRing (ch);
+
+        if (ch < numSourceChannels)
+        {
+            std::copy (source[ch], source[ch] + firstPart, ring + start);
+            std::copy (source[ch] + firstPart, source[ch] + numSamples, ring);
+        }
+        else
+        {
+            std::fill (ring + start, ring + start + firstPart, 0.0f);
+            std::fill (ring, ring + (numSamples - firstPart), 0.0f);
+        }
+    }
+}
+
+void InputHistory::alignTo (std::int64_t newBlockStart, int newBlockLength) noexcept
+{
+    if (ringLength == 0)
+        return;
+
+    blockStart = newBlockStart;
+    blockLength = juce::jlimit (0, maximumBlock, newBlockLength);
+    totalWritten = blockStart + blockLength;
+    writePosition = ringIndex (totalWritten);
+}
+
 void InputHistory::prefetch (int delayInt, int numSamples) const noexcept
 {
 #if ORMELT_HISTORY_PREFETCH

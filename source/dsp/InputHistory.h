@@ -55,6 +55,23 @@ public:
         regions lie seconds apart in a large buffer, so each would otherwise start with misses. */
     void prefetch (int delayInt, int numSamples) const noexcept;
 
+    //==============================================================================
+    /** Sample by number, for a reader that runs behind or ahead of the blocks (a pitch shifter
+        catching up on the past). The numbers must lie within the ring: no older than its length
+        before the end of the last block. */
+    void copy (int channel, std::int64_t firstSample, float* output, int numSamples) const noexcept;
+
+    /** Writes samples by number (channels beyond numSourceChannels as silence), without moving
+        the last block: see alignTo. */
+    void writeAt (std::int64_t firstSample, const float* const* source, int numSourceChannels, int numSamples) noexcept;
+
+    /** Makes the last block the one that starts at blockStart: reads are taken relative to it,
+        as if it had just been written. For a history kept in step with another. */
+    void alignTo (std::int64_t newBlockStart, int newBlockLength) noexcept;
+
+    /** The number one past the last sample of the last block. */
+    std::int64_t getEnd() const noexcept { return totalWritten; }
+
 private:
     float* getRing (int channel) const noexcept { return storage.get() + static_cast<size_t> (channel) * static_cast<size_t> (ringLength); }
     int ringIndex (std::int64_t sample) const noexcept;

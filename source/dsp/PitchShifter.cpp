@@ -1,4 +1,5 @@
 #include <dsp/PitchShifter.h>
+#include <dsp/RubberBandLog.h>
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -146,6 +147,9 @@ struct PitchShifter::Impl
     std::vector<float*> retrievePointers;
     std::vector<float> zeros;
 
+    // Nothing processed since the stretcher was built: its state is what every fresh one has.
+    bool pristine = false;
+
     void configure (int channels, int length, double rate, int maximumBlock);
     void reset();
     void process (const float* const* input, float* const* out, int numSamples);
@@ -173,8 +177,7 @@ std::unique_ptr<RubberBandStretcher> makeStretcher (double sampleRate, int numCh
     if (numChannels == 2)
         options |= RubberBandStretcher::OptionChannelsTogether;
 
-    // Rubber Band warns about rates above 192 kHz on construction but still transposes them.
-    return std::make_unique<RubberBandStretcher> ((size_t) std::lround (sampleRate), (size_t) numChannels, options, 1.0, 1.0);
+    return RubberBandLog::makeStretcher (sampleRate, numChannels, static_cast<int> (options));
 }
 
 /** What the latency follows from: the stretcher's start pad, the chunk it is fed in and its
@@ -238,6 +241,7 @@ void PitchShifter::Impl::configure (int channels, int length, double rate, int m
     sampleRate = newSampleRate;
 
     stretcher = makeStretcher (sampleRate, numChannels);
+    pristine = true;
 
     const StretcherTiming timing (*stretcher);
     startPad = timing.startPad;
@@ -466,6 +470,7 @@ void PitchShifter::Impl::renderOutput (float* const* out, int numSamples)
 void PitchShifter::Impl::process (const float* const* input, float* const* out, int numSamples)
 {
     ScopedFlushDenormals flushDenormals;
+    pristine = false;
     handleFactorChange();
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -528,6 +533,13 @@ void PitchShifter::reset()
 
 int PitchShifter::getLatencyInSamples() const noexcept { return impl->latency; }
 
+bool PitchShifter::isPristine() const noexcept { return impl->stretcher != nullptr && impl->pristine; }
+
+bool PitchShifter::isSupportedSampleRate (double sampleRate) noexcept
+{
+    return sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate;
+}
+
 int PitchShifter::getLatencyFor (int numChannels, int blockLength, double sampleRate)
 {
     // Asking takes a stretcher (about a millisecond to build): remembered per rate and channel count.
@@ -544,6 +556,10 @@ int PitchShifter::getLatencyFor (int numChannels, int blockLength, double sample
     const auto channels = std::clamp (numChannels, 1, maximumChannels);
     const auto rate = usableSampleRate (sampleRate);
     const auto length = std::max (0, blockLength);
+
+    // Nothing is shifted there, so nothing delays by more than the block.
+    if (! isSupportedSampleRate (rate))
+        return length;
 
     std::lock_guard lock (mutex);
 

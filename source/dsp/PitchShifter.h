@@ -37,8 +37,19 @@ public:
     int getLatencyInSamples() const noexcept;
     int getNumChannels() const noexcept;
 
-    /** What getLatencyInSamples gives once configured with these settings, without configuring. */
+    /** Whether nothing was processed since the last configure that built the stretcher anew.
+        Rubber Band's reset does not take a stretcher back to how it was built, so only such a
+        shifter gives the same output for the same input as any other. */
+    bool isPristine() const noexcept;
+
+    /** What getLatencyInSamples gives once configured with these settings, without configuring;
+        the block length at rates the shifter does not support. */
     static int getLatencyFor (int numChannels, int blockLength, double sampleRate);
+
+    /** Rubber Band works from 8 to 192 kHz: the taps shift nothing at other rates. */
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 192000.0;
+    static bool isSupportedSampleRate (double sampleRate) noexcept;
 
 private:
     struct Impl;

@@ -1,14 +1,9 @@
 #include "ShiftedInput.h"
 
-namespace
-{
-// The shifter's first frames after a start see silence before the input; its window is shorter.
-constexpr int settleSamples = 4096;
-} // namespace
-
 void ShiftedInput::prepare (const juce::dsp::ProcessSpec& spec, int newNumInputs, int maximumDelayInSamples, int blockLength)
 {
     running = false;
+    pristine = false;
     numInputs = juce::jlimit (0, 64, newNumInputs);
     const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
 
@@ -18,50 +13,67 @@ void ShiftedInput::prepare (const juce::dsp::ProcessSpec& spec, int newNumInputs
         return;
     }
 
-    // The tap's own shifter's settings, so that both deliver the same latency.
+    // The taps' own shifter's settings, so that both deliver the same latency.
     shifter.configure (numInputs, blockLength, static_cast<int> (static_cast<double> (static_cast<float> (spec.sampleRate)) * 0.04), spec.sampleRate, maximumBlockSize);
     history.prepare (numInputs, maximumBlockSize, maximumDelayInSamples);
+    unshifted.setSize (numInputs, maximumBlockSize);
     shifted.setSize (numInputs, maximumBlockSize);
+    pristine = shifter.isPristine();
 }
 
-void ShiftedInput::start (float newFactor) noexcept
+void ShiftedInput::start (float newFactor, std::int64_t firstSample) noexcept
 {
     factor = newFactor;
     shifter.setTransposeFactor (newFactor);
     shifter.reset();
-    history.reset();
-    heardSince = shifter.getLatencyInSamples() + settleSamples;
+    next = firstSample;
+    heardSince = firstSample + shifter.getLatencyInSamples() + settleSamples;
     running = true;
+    pristine = false;
 }
 
-void ShiftedInput::process (const juce::dsp::AudioBlock<const float>& input) noexcept
+void ShiftedInput::retune (float newFactor) noexcept
+{
+    factor = newFactor;
+    shifter.setTransposeFactor (newFactor);
+}
+
+void ShiftedInput::process (const InputHistory& input, int extraSamples) noexcept
 {
     if (! running || ! isPrepared())
         return;
 
-    const auto n = juce::jmin (static_cast<int> (input.getNumSamples()), shifted.getNumSamples());
+    const auto end = input.getEnd();
+    auto remaining = juce::jmin (end - next, static_cast<std::int64_t> (input.getBlockLength()) + juce::jmax (0, extraSamples));
     const float* in[64] {};
-    const auto numChannels = juce::jmin (numInputs, static_cast<int> (input.getNumChannels()), 64);
+    float* out[64] {};
 
     for (int ch = 0; ch < numInputs; ++ch)
     {
-        if (ch < numChannels)
-        {
-            in[ch] = input.getChannelPointer (static_cast<size_t> (ch));
-        }
-        else
-        {
-            shifted.clear (ch, 0, n);
-            in[ch] = shifted.getReadPointer (ch);
-        }
+        in[ch] = unshifted.getReadPointer (ch);
+        out[ch] = shifted.getWritePointer (ch);
     }
 
-    shifter.process (in, shifted.getArrayOfWritePointers(), n);
-    history.write (juce::dsp::AudioBlock<const float> (shifted).getSubBlock (0, static_cast<size_t> (n)));
+    while (remaining > 0)
+    {
+        const auto n = static_cast<int> (juce::jmin (remaining, static_cast<std::int64_t> (unshifted.getNumSamples())));
+
+        for (int ch = 0; ch < numInputs; ++ch)
+            input.copy (ch, next, unshifted.getWritePointer (ch), n);
+
+        shifter.process (in, out, n);
+        history.writeAt (next, out, numInputs, n);
+        next += n;
+        remaining -= n;
+    }
+
+    history.alignTo (input.getBlockStart(), input.getBlockLength());
 }
 
 bool ShiftedInput::covers (int delayInt) const noexcept
 {
-    // The read interpolates towards the sample one older than its delay.
-    return running && history.getBlockStart() - delayInt - 1 >= heardSince;
+    // The read interpolates towards the sample one older than its delay, and reaches up to the
+    // last sample of the block.
+    const auto blockStart = history.getBlockStart();
+    return running && blockStart - delayInt - 1 >= heardSince && history.getEnd() - delayInt <= next;
 }

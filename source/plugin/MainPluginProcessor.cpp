@@ -57,6 +57,10 @@ MainPluginProcessor::MainPluginProcessor()
 {
     declareStartupOptions (startupOptions);
 
+    // A pitch switch moves the dry path by the shifter's latency: it crossfades there as the
+    // taps do, instead of jumping.
+    dryDelay.setCrossfadeLength (TapReader::fadeSamples);
+
     kdsp::PluginInstance::registerPluginInstance();
 
     channelConfiguration.setRunningConfigurationCallback ([this] { rePrepare(); });
@@ -76,7 +80,7 @@ MainPluginProcessor::MainPluginProcessor()
     forEachTypedParameter ([this] (TypedParameter& p)
     {
         if (numAppliedParameters < static_cast<int> (appliedParameters.size()))
-            appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue() };
+            appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue(), p.getChangeCount() };
     });
 
     triggerAsyncUpdate();
@@ -288,7 +292,7 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     lastBlockBpm = bpm;
     lastBlockTimeSignature = timeSignature;
-    delayLineList.process (block, bpm, timeSignature);
+    delayLineList.process (block, bpm, timeSignature, isNonRealtime());
 
     dryWetMixer.mixWetSamples (block);
 
@@ -303,12 +307,17 @@ void MainPluginProcessor::followParameterChanges()
     for (int i = 0; i < numAppliedParameters; ++i)
     {
         auto& applied = appliedParameters[static_cast<size_t> (i)];
+        // The count first: a change that lands between the two reads is seen in the next block.
+        const auto changeCount = applied.parameter->getChangeCount();
         const auto value = applied.parameter->getValue();
 
-        if (value == applied.value)
+        // A value set back to what this thread applied last still counts: the message thread may
+        // have handed the taps the value in between.
+        if (value == applied.value && changeCount == applied.changeCount)
             continue;
 
         applied.value = value;
+        applied.changeCount = changeCount;
 
         if (applied.parameter == dryWetParameter)
             dryWetProportion = value;

@@ -159,6 +159,7 @@ private:
     {
         TypedParameter* parameter = nullptr;
         float value = 0.0f;
+        std::uint32_t changeCount = 0;
     };
 
     std::array<AppliedParameter, 14> appliedParameters {}; // filled by the constructor, then mutex

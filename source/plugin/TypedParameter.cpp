@@ -38,6 +38,7 @@ void TypedParameter::setValue (float newValue)
 
     const auto newRealValue = range.convertFrom0to1 (newValue);
     value.exchange (newRealValue);
+    ++changes;
     valueChanged (newRealValue);
 }
 

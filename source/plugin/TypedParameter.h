@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,9 @@ public:
     flat::ParameterType getType() const noexcept { return type; }
     bool isInverted() const noexcept { return inverted; }
     float getRealValue() const noexcept { return value.load(); }
+    /** Counts every stored change, so that a reader can tell a value set and set back since it
+        last looked from no change at all. */
+    std::uint32_t getChangeCount() const noexcept { return changes.load(); }
     bool getBoolValue() const { return getValue() >= 0.5f; }
 
     void resetToDefault();
@@ -44,6 +48,7 @@ public:
 private:
     const flat::ParameterType type;
     std::atomic<float> value;
+    std::atomic<std::uint32_t> changes { 0 };
     const juce::NormalisableRange<float> range;
     const float defaultValue;
     const bool inverted;

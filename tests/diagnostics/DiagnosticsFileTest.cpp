@@ -1,4 +1,6 @@
-#include <juce/DiagnosticsFile.h>
+#include "SlowDisk.h"
+
+#include <juce/DiagnosticsFileList.h>
 #include <juce/logging/Logging.h>
 
 #include <support/CapturedLog.h>
@@ -13,12 +15,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +31,7 @@
 using testing::StartsWith;
 using testing_support::CapturedLog;
 using testing_support::pumpMessagesUntil;
+using namespace diagnostics_test;
 
 namespace
 {
@@ -148,8 +153,13 @@ protected:
 
     void TearDown() override
     {
-        // Every save lets go of itself once its box is closed; one still alive would leak.
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return saved.expired(); }));
+        // The list lets go of every save once its dialog or box is done.
+        if (files.has_value())
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([this] { return files->getNumSaves() == 0; }));
+        }
+
+        files.reset();
         chmod (out.getFullPathName().toRawUTF8(), 0755);
         root.deleteRecursively (false);
     }
@@ -188,11 +198,20 @@ protected:
         return options;
     }
 
+    /** Starts a save in the list, as the menu's button does: the dialog is up. */
+    void save (kdsp::DiagnosticsFile::Options options)
+    {
+        choose = nullptr;
+        files->save (std::move (options));
+        ASSERT_TRUE (choose != nullptr);
+    }
+
+    void save() { save (makeOptions()); }
+
     /** Saves to target as if the user chose it, and waits for the result box. */
     void saveTo (const juce::File& target)
     {
-        saved = kdsp::DiagnosticsFile::save (makeOptions());
-        ASSERT_TRUE (choose != nullptr);
+        save();
         choose (target);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return resultBox != nullptr; }));
     }
@@ -230,8 +249,8 @@ protected:
 
     void expectReleasedLater()
     {
-        EXPECT_FALSE (saved.expired()) << "released inside the callback that closed it";
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return saved.expired(); }));
+        EXPECT_EQ (files->getNumSaves(), 1) << "released inside the callback that closed it";
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return files->getNumSaves() == 0; }));
     }
 
     void writeLog (const juce::String& name, const juce::String& content)
@@ -252,22 +271,32 @@ protected:
     std::atomic<int> flushes { 0 };
     std::atomic<bool> flushedOnMessageThread { false };
     std::function<void()> onFlush;
-    std::weak_ptr<kdsp::DiagnosticsFile> saved;
+    std::optional<kdsp::DiagnosticsFileList> files { std::in_place };
 };
 
 //==============================================================================
-TEST_F (DiagnosticsFileTest, ZipsThisProductsLogsThenTheThreeTextsWithCrLf)
+TEST_F (DiagnosticsFileTest, ZipsEveryRegularFileOfTheLogsFolderInListingOrderThenTheThreeTextsWithCrLf)
 {
-    writeLog ("Ormelt_Delay.log", "current\r\n");
-    writeLog ("Ormelt_Delay.1.log", "older\r\n");
-    writeLog ("Ormelt_Delay.10.log", "oldest\r\n");
-    writeLog ("notes.txt", "stray");
-    writeLog ("Other_Product.log", "someone else's");
+    std::map<std::string, std::string> regularFiles {
+        { "Ormelt_Delay.log", "current\r\n" },
+        { "Ormelt_Delay.1.log", "older\r\n" },
+        { "Ormelt_Delay.10.log", "oldest\r\n" },
+        { "notes.txt", "stray" },
+        { "Other_Product.log", "someone else's" },
+    };
+
+    for (const auto& [name, content] : regularFiles)
+        writeLog (name, content);
+
+    // Links may point anywhere, folders are not the logger's, and a pipe would never end.
     const auto outside = root.getChildFile ("outside.log");
     ASSERT_TRUE (outside.replaceWithText ("not ours"));
     ASSERT_TRUE (outside.createSymbolicLink (logs.getChildFile ("Ormelt_Delay.2.log"), true));
+    ASSERT_TRUE (out.createSymbolicLink (logs.getChildFile ("linked-folder"), true));
+    ASSERT_TRUE (logs.getChildFile ("old/Ormelt_Delay.log").create().wasOk());
+    ASSERT_EQ (mkfifo (logs.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
 
-    saved = kdsp::DiagnosticsFile::save (makeOptions());
+    save();
 
     ASSERT_TRUE (shownDialog.has_value());
     EXPECT_EQ (shownDialog->title, "Please select the folder where you want to save the diagnostics file");
@@ -278,26 +307,31 @@ TEST_F (DiagnosticsFileTest, ZipsThisProductsLogsThenTheThreeTextsWithCrLf)
 
     // Logs that appear and lines the logger writes out while the dialog is open go in too.
     writeLog ("Ormelt_Delay.3.log", "rotated while the dialog was open\r\n");
+    regularFiles["Ormelt_Delay.3.log"] = "rotated while the dialog was open\r\n";
     onFlush = [this] { logs.getChildFile ("Ormelt_Delay.log").appendText ("flushed\r\n", false, false, nullptr); };
+    regularFiles["Ormelt_Delay.log"] += "flushed\r\n";
 
     const auto target = out.getChildFile ("diagnostics.zip");
     choose (target);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return resultBox != nullptr; }));
+    EXPECT_EQ (resultBox->getName(), "Diagnostics saved");
 
     const std::string build = "Project manufacturer:     Kestrelmoors DSP\r\nBuild config:             Release\r\n";
     const std::string user = "User information: \r\n  Region:           GB\r\n";
     const std::string system = "System information:    \r\n  OS:                  Linux\r\n";
 
+    // The regular files in the order in which the folder lists its entries.
     const auto folder = zipFolder.toStdString();
-    const std::vector<std::pair<std::string, std::string>> expected {
-        { folder + "logs/Ormelt_Delay.log", "current\r\nflushed\r\n" },
-        { folder + "logs/Ormelt_Delay.1.log", "older\r\n" },
-        { folder + "logs/Ormelt_Delay.3.log", "rotated while the dialog was open\r\n" },
-        { folder + "logs/Ormelt_Delay.10.log", "oldest\r\n" },
-        { folder + "build_info.txt", build },
-        { folder + "user_information.txt", user },
-        { folder + "system_information.txt", system },
-    };
+    std::vector<std::pair<std::string, std::string>> expected;
+
+    for (const auto& entry : std::filesystem::directory_iterator (logs.getFullPathName().toStdString()))
+        if (const auto name = entry.path().filename().string(); regularFiles.count (name) > 0)
+            expected.emplace_back (folder + "logs/" + name, regularFiles[name]);
+
+    ASSERT_EQ (expected.size(), regularFiles.size());
+    expected.emplace_back (folder + "build_info.txt", build);
+    expected.emplace_back (folder + "user_information.txt", user);
+    expected.emplace_back (folder + "system_information.txt", system);
     EXPECT_EQ (readZip (target), expected);
 
     EXPECT_EQ (flushes.load(), 1);
@@ -407,7 +441,7 @@ TEST_F (DiagnosticsFileTest, FailureKeepsTheOldFileLogsWhyAndSaysSo)
         CapturedLog log;
         resultBox = nullptr;
 
-        saved = kdsp::DiagnosticsFile::save (makeOptions());
+        save();
         {
             const auto condition = c.duringTheWrite();
             choose (target);
@@ -478,7 +512,7 @@ TEST_F (DiagnosticsFileTest, CancelledDialogWritesNothing)
     writeLog ("Ormelt_Delay.log", "current\r\n");
     CapturedLog log;
 
-    saved = kdsp::DiagnosticsFile::save (makeOptions());
+    save();
     choose (juce::File());
     expectReleasedLater();
 
@@ -501,5 +535,114 @@ TEST_F (DiagnosticsFileTest, DefaultOptionsAreThisProductsFoldersAndTexts)
     EXPECT_EQ (options.userInformation, Logging::getUserInformation());
     EXPECT_EQ (options.systemInformation, Logging::getSystemInformation());
     EXPECT_TRUE (options.flushLog && options.launchFileChooser && options.showResultBox && options.revealFile);
+}
+
+TEST_F (DiagnosticsFileTest, DestroyingTheListEndsEverySaveAtOnceAndLeavesTheTargetWholeOrUntouched)
+{
+    const auto log = incompressibleBytes (2 * 1024 * 1024);
+    ASSERT_TRUE (logs.getChildFile ("Ormelt_Delay.log").replaceWithData (log.getData(), log.getSize()));
+    const auto target = out.getChildFile ("diagnostics.zip");
+    const std::string oldBytes = "the previous zip";
+
+    SlowDisk disk;
+    CapturedLog captured;
+
+    // JUCE's timer thread starts with the process's first timer (a result box has one) and stays.
+    bool timerRan = false;
+    juce::Timer::callAfterDelay (1, [&timerRan] { timerRan = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&timerRan] { return timerRan; }));
+
+    enum class Ends
+    {
+        untouched,
+        complete
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> goTo; // from the open dialog to the moment the list goes
+        Ends target;
+    };
+
+    const Case cases[] {
+        { "with the save dialog open", [] {}, Ends::untouched },
+        { "in the middle of the write",
+          [&] {
+              choose (target);
+              ASSERT_TRUE (pumpMessagesUntil ([&] { return disk.writes >= 3; }));
+          },
+          Ends::untouched },
+        { "with the outcome posted but not delivered (the message loop has stopped)",
+          [&] {
+              disk.millisecondsPerWrite = 0;
+              choose (target);
+
+              // Not a message may run meanwhile.
+              for (auto start = juce::Time::getMillisecondCounter(); readBytes (target) == oldBytes; juce::Thread::sleep (1))
+                  ASSERT_LT (juce::Time::getMillisecondCounter() - start, 20000u);
+          },
+          Ends::complete },
+        { "with the result box open",
+          [&] {
+              disk.millisecondsPerWrite = 0;
+              choose (target);
+              ASSERT_TRUE (pumpMessagesUntil ([this] { return resultBox != nullptr; }, 20000));
+          },
+          Ends::complete },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (target.replaceWithText (oldBytes));
+        disk.millisecondsPerWrite = 20;
+        disk.writes = 0;
+        resultBox = nullptr;
+        captured.clear();
+        const auto threadsBefore = countThreads();
+
+        files.emplace();
+        auto options = makeOptions();
+        options.openOutputFile = disk.opener();
+        save (std::move (options));
+        c.goTo();
+        const juce::Component::SafePointer<juce::AlertWindow> box (resultBox);
+        const auto lateChoice = choose;
+
+        files.reset();
+
+        // Nothing of the save is left: no thread, no write, no box, no temporary file.
+        EXPECT_EQ (countThreads(), threadsBefore);
+        EXPECT_EQ (box.getComponent(), nullptr);
+        const auto writes = disk.writes.load();
+
+        // What its dialog or box says from now on reaches nothing.
+        lateChoice (out.getChildFile ("chosen late.zip"));
+
+        if (closeResultBox != nullptr)
+            closeResultBox (kdsp::DiagnosticsFile::revealButton);
+
+        testing_support::deliverPostedMessages (2);
+        EXPECT_EQ (disk.writes.load(), writes);
+        EXPECT_TRUE (revealed.empty());
+
+        EXPECT_EQ (childrenOf (out), std::vector { target });
+
+        if (c.target == Ends::untouched)
+        {
+            EXPECT_EQ (readBytes (target).substr (0, 64), oldBytes);
+        }
+        else
+        {
+            EXPECT_EQ (readZip (target).size(), 4u);
+        }
+
+        const auto stopped = captured.count (spdlog::level::info, "Stopped writing diagnostics file to: " + target.getFullPathName().toStdString());
+        EXPECT_EQ (stopped, std::string (c.name) == "in the middle of the write" ? 1 : 0) << captured.dump();
+        EXPECT_EQ (captured.countAtLeast (spdlog::level::warn), 0) << captured.dump();
+
+        closeResultBox = nullptr;
+    }
 }
 } // namespace

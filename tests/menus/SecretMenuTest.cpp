@@ -33,13 +33,14 @@ protected:
     Parent parent;
     Header header;
     FakeDialogs fake;
+    kdsp::DiagnosticsFileList saves;
 };
 } // namespace
 
 TEST_F (SecretMenuTest, ShowsAButtonMenuPointingAtTheLogoInsideTheRoot)
 {
     header.setBounds (0, 0, 900, 70);
-    auto* box = SecretMenu::showInside<Parent> (header.logo, [this] { return fake.makeOptions(); });
+    auto* box = SecretMenu::showInside<Parent> (header.logo, saves, [this] { return fake.makeOptions(); });
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getParentComponent(), &parent);
 
@@ -64,7 +65,7 @@ TEST_F (SecretMenuTest, WithoutTheRootNothingShows)
     juce::Component loose, logo;
     loose.addAndMakeVisible (logo);
 
-    EXPECT_EQ (SecretMenu::showInside<Parent> (logo), nullptr);
+    EXPECT_EQ (SecretMenu::showInside<Parent> (logo, saves), nullptr);
     EXPECT_EQ (SecretMenu::show (logo), nullptr);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
@@ -74,7 +75,7 @@ TEST_F (SecretMenuTest, GenerateRunsTheSaveDialogAndClosesTheMenu)
     DesktopWindow window (parent);
     PeerMouse mouse (parent);
     header.setBounds (0, 0, 900, 70);
-    SecretMenu::showInside<Parent> (header.logo, [this] { return fake.makeOptions(); });
+    SecretMenu::showInside<Parent> (header.logo, saves, [this] { return fake.makeOptions(); });
     auto* menu = findMenu();
     ASSERT_NE (menu, nullptr);
 
@@ -88,7 +89,7 @@ TEST_F (SecretMenuTest, GenerateRunsTheSaveDialogAndClosesTheMenu)
 
     // Chosen: the zip is written and the outcome shown.
     fake.chosen = fake.folder.getChildFile ("out.zip");
-    SecretMenu::showInside<Parent> (header.logo, [this] { return fake.makeOptions(); });
+    SecretMenu::showInside<Parent> (header.logo, saves, [this] { return fake.makeOptions(); });
     ASSERT_NE (findMenu(), nullptr);
     mouse.click (findMenu()->getGenerateButton(), { 80.0f, 15.0f });
     ASSERT_TRUE (pumpMessagesUntil ([this] { return fake.boxes.size() == 1; }, 20000));
@@ -96,6 +97,9 @@ TEST_F (SecretMenuTest, GenerateRunsTheSaveDialogAndClosesTheMenu)
     EXPECT_TRUE (fake.chosen.existsAsFile());
     EXPECT_EQ (findMenu(), nullptr);
     EXPECT_EQ (fake.reveals, 0);
+
+    // Both saves are let go of once done: the cancelled one and the one whose box was closed.
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return saves.getNumSaves() == 0; }));
 }
 
 TEST (SecretMenuInTheEditor, ShowOpensTheMenuInTheEditorsRootViewBesideTheAnchor)

@@ -1,6 +1,7 @@
 #include <dsp/PitchShifter.h>
 
 #include <support/AllocationCounter.h>
+#include <support/CapturedLog.h>
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -12,6 +13,9 @@
 #include <limits>
 #include <numbers>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -543,4 +547,39 @@ TEST (PitchShifter, LatencyIsKnownWithoutConfiguring)
             shifter.configure (numChannels, blockLengthFor (sampleRate), 0, sampleRate, 512);
             EXPECT_EQ (PitchShifter::getLatencyFor (numChannels, blockLengthFor (sampleRate), sampleRate), shifter.getLatencyInSamples());
         }
+}
+
+// Rubber Band reports to standard error unless given a logger: a host's console is no place for
+// it, and the plug-in's log is where a support request finds it.
+TEST (PitchShifter, RubberBandsMessagesGoToThePluginsLogNotToStandardError)
+{
+    testing_support::CapturedLog log;
+    char path[] = "/tmp/ormelt-stderr-XXXXXX";
+    const auto captured = mkstemp (path);
+    ASSERT_GE (captured, 0);
+    fflush (stderr);
+    const auto savedStandardError = dup (2);
+    dup2 (captured, 2);
+
+    // Rubber Band warns about a rate above what it supports when it is built.
+    {
+        PitchShifter shifter;
+        shifter.configure (2, blockLengthFor (384000.0), 0, 384000.0, 512);
+    }
+
+    fflush (stderr);
+    dup2 (savedStandardError, 2);
+    close (savedStandardError);
+    const auto written = lseek (captured, 0, SEEK_END);
+    close (captured);
+    unlink (path);
+
+    EXPECT_EQ (written, 0) << "bytes on standard error";
+
+    const auto lines = log.lines();
+    const auto warned = std::find_if (lines.begin(), lines.end(), [] (const auto& line) {
+        return line.text.find ("Rubber Band: ") == 0 && line.text.find ("384000") != std::string::npos;
+    });
+    ASSERT_NE (warned, lines.end());
+    EXPECT_EQ (warned->level, spdlog::level::warn);
 }

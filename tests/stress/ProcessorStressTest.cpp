@@ -163,7 +163,7 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
                 break;
             case 1:
                 if (ids.live.size() < maxTaps)
-                    taps.addDelayLineAtPosition (bars, PT::Pan, 0.8f);
+                    taps.addDelayLineAtPosition (bars, n % 20 == 1 ? PT::Pitch : PT::Pan, 0.8f);
                 break;
             case 2:
                 if (const auto id = ids.pick (random); id >= 0)

@@ -331,10 +331,14 @@ TEST_F (TapFixture, LatencyIsTheShiftersBlockWhilePitchIsOn)
     EXPECT_EQ (tap.getLatencyInSamples(), 0);
 }
 
-TEST_F (TapFixture, SwitchingPitchOnStartsFromSilence)
+TEST_F (TapFixture, SwitchingPitchCrossfadesBetweenTheDelayAndOneLatencyLater)
 {
+    // At 0 semitones a tap with pitch on is its input one latency later. Switched while a tone
+    // plays, it goes from one to the other in one ramp, each way, and is then exactly that.
     prepare (rate, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     auto& tap = addTap (0.0);
+    setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
+    tap.mainParameterChanged (findParameter (context, PT::HiPassLowPassEnabled));
 
     const auto switchPitch = [&] (bool on)
     {
@@ -342,16 +346,37 @@ TEST_F (TapFixture, SwitchingPitchOnStartsFromSilence)
         tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
     };
 
-    switchPitch (true);
-    render (list, sine (2, 24000, 440.0, rate), 2, { 512 }, 120.0);
+    const auto tone = sine (2, 36 * 512, 440.0, rate);
+    const auto firstPart = [&] (int from, int length) {
+        juce::AudioBuffer<float> part (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            part.copyFrom (ch, 0, tone, ch, from, length);
+        return part;
+    };
 
-    // Off while the shifter still holds 100 ms of the tone, then on again over silence.
+    const auto before = render (list, firstPart (0, 12 * 512), 2, { 512 }, 120.0);
+    switchPitch (true);
+    const auto on = render (list, firstPart (12 * 512, 12 * 512), 2, { 512 }, 120.0);
     switchPitch (false);
-    render (list, impulse (2, 1024, 0, 0.0f), 2, { 512 }, 120.0);
-    switchPitch (true);
-    const auto out = render (list, impulse (2, 9600, 0, 0.0f), 2, { 512 }, 120.0);
+    const auto off = render (list, firstPart (24 * 512, 12 * 512), 2, { 512 }, 120.0);
 
-    EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 1.0e-4f);
+    const auto at = [&] (int t) { return t >= 0 ? tone.getSample (0, t) : 0.0f; };
+    const auto expectRamp = [&] (const juce::AudioBuffer<float>& out, int start, int fromDelay, int toDelay)
+    {
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const auto t = start + i;
+            const auto gain = juce::jmin (1.0f, static_cast<float> (i + 1) / static_cast<float> (TapReader::fadeSamples));
+            const auto expected = i + 1 >= TapReader::fadeSamples ? at (t - toDelay) : at (t - fromDelay) + gain * (at (t - toDelay) - at (t - fromDelay));
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << "sample " << t;
+        }
+    };
+
+    for (int i = 0; i < before.getNumSamples(); ++i)
+        ASSERT_EQ (before.getSample (0, i), tone.getSample (0, i));
+
+    expectRamp (on, 12 * 512, 0, 4800);
+    expectRamp (off, 24 * 512, 4800, 0);
 }
 
 TEST_F (TapFixture, MeterMeasuresOnlyTheSamplesOfTheBlock)

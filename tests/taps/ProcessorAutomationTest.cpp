@@ -145,23 +145,23 @@ TEST_F (ProcessorAutomation, PitchSwitchMovesTheDryPathWithItsLatencyAtTheNextBl
         std::size_t allocations = 0;
 
         setGlobal (*host, PT::PitchEnabled, 1.0f);
-        const auto on = runBlock (impulse (2, 10 * blockSize, 10), &allocations);
+        const auto on = runBlock (impulse (2, 12 * blockSize, 1100), &allocations);
 
-        // The dry path is delayed by the shifter's 100 ms from this block on; the host hears of
-        // the new latency from the message thread.
+        // The dry path goes over to the shifter's 100 ms of delay from this block on, crossfading
+        // for 1024 samples; the host hears of the new latency from the message thread.
         EXPECT_EQ (allocations, 0u);
         EXPECT_EQ (host->getReportedLatencySamples(), 4800);
         EXPECT_EQ (host->getLatencySamples(), 0);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < on.getNumSamples(); ++i)
-                ASSERT_NEAR (on.getSample (ch, i), i == 4810 ? 1.0f : 0.0f, 1.0e-6f) << "channel " << ch << ", sample " << i;
+                ASSERT_NEAR (on.getSample (ch, i), i == 5900 ? 1.0f : 0.0f, 1.0e-6f) << "channel " << ch << ", sample " << i;
 
         setGlobal (*host, PT::PitchEnabled, 0.0f);
-        const auto off = runBlock (impulse (2, blockSize, 10), &allocations);
+        const auto off = runBlock (impulse (2, 3 * blockSize, 1100), &allocations);
         EXPECT_EQ (allocations, 0u);
         EXPECT_EQ (host->getReportedLatencySamples(), 0);
-        EXPECT_NEAR (off.getSample (0, 10), 1.0f, 1.0e-6f);
+        EXPECT_NEAR (off.getSample (0, 1100), 1.0f, 1.0e-6f);
 
         setGlobal (*host, PT::PitchEnabled, 1.0f);
         runBlock (impulse (2, blockSize, 0, 0.0f));
@@ -170,7 +170,7 @@ TEST_F (ProcessorAutomation, PitchSwitchMovesTheDryPathWithItsLatencyAtTheNextBl
     // Once the message thread runs, the host is told and the taps' shifters are made ready.
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return host->getLatencySamples() == 4800; }));
     EXPECT_EQ (host->getReportedLatencySamples(), 4800);
-    ASSERT_TRUE (waitForPitchShifters (host->getDelayLineList()));
+    ASSERT_TRUE (waitForPitchPreparation (host->getDelayLineList()));
 
     // Then the pitched tap sounds: at 0 semitones, its input delayed by the latency.
     setGlobalReal (*host, PT::DryWet, 100.0f);

@@ -1,6 +1,7 @@
 // Taps of one pitch read one shifted input at their own delays instead of each running a
 // shifter: a tap that reads it renders exactly the input shifted once and then delayed, and
-// moving between the two never leaves a gap.
+// moving between sources (the shifted input, a shifter of the tap's own, the unshifted input
+// one latency later) never leaves a gap.
 
 #include "TapTestSupport.h"
 
@@ -47,8 +48,7 @@ protected:
 
         setGlobal (processor, PT::PitchEnabled, 1.0f);
         list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
-        ASSERT_TRUE (waitForPitchShifters (list));
-        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return list.getNumShiftedInputs() > 0; }));
+        ASSERT_TRUE (waitForPitchPreparation (list));
     }
 
     /** Renders the input from where the last call stopped, block by block. */
@@ -71,10 +71,10 @@ protected:
         }
     }
 
-    /** The input through one shifter of the taps' settings, from the second block on: a pair of
-        taps asks for its shifted input in the first block and has it started in the second. A
-        pair formed later has it started from the second block after it formed. */
-    juce::AudioBuffer<float> shiftedOnce (float factor, int from = blockSize) const
+    /** The input through one shifter of the taps' settings, from the first sample on: the taps
+        ask for their shifted input in the first block, have it started in the second, and it
+        catches up on the input from the start. */
+    juce::AudioBuffer<float> shiftedOnce (float factor, int from = 0) const
     {
         PitchShifter shifter;
         shifter.configure (2, DelayLine::getPitchBlockLength (sampleRate), 0, sampleRate, blockSize);
@@ -156,7 +156,7 @@ TEST_F (SharedPitch, TapsOfOnePitchRenderTheInputShiftedOnceAndDelayedExactly)
                 << "channel " << ch << ", sample " << i;
 }
 
-TEST_F (SharedPitch, ATapThatChangesPitchLeavesTheSharedInputWithoutAGap)
+TEST_F (SharedPitch, ATapThatChangesPitchGoesOverToItsNewPitchWithoutAGap)
 {
     list.removeAllDelayLines();
     addTaps ({ 24000, 36000, 48000 });
@@ -167,14 +167,27 @@ TEST_F (SharedPitch, ATapThatChangesPitchLeavesTheSharedInputWithoutAGap)
     renderUpTo (change);
     ASSERT_NE (taps[2]->getShiftedInputInUse(), nullptr);
 
-    // The third tap moves to +5 semitones and runs its own shifter; the other two still share.
+    // The third tap moves to +5 semitones: it borrows a shifter until the input shifted by its
+    // new pitch reaches back to its delay, then reads that. The other two still share theirs.
     list.setTextValue (taps[2]->getId(), PT::Pitch, juce::String (taps[2]->getRealValue (PT::Pitch) - 2.0f), false);
 
-    testing_support::ScopedAllocationCounter allocations;
-    renderUpTo (input.getNumSamples());
-    EXPECT_EQ (allocations.getCount(), 0u);
+    std::size_t allocations = 0;
+    bool borrowed = false;
 
-    EXPECT_EQ (taps[2]->getShiftedInputInUse(), nullptr);
+    {
+        testing_support::ScopedAllocationCounter counter;
+        renderUpTo (change + 4 * blockSize);
+        borrowed = taps[2]->holdsOwnShifter();
+        renderUpTo (input.getNumSamples());
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (borrowed);
+
+    ASSERT_NE (taps[2]->getShiftedInputInUse(), nullptr);
+    EXPECT_NE (taps[2]->getShiftedInputInUse(), taps[0]->getShiftedInputInUse());
+    EXPECT_FALSE (taps[2]->holdsOwnShifter());
     ASSERT_NE (taps[0]->getShiftedInputInUse(), nullptr);
     EXPECT_EQ (taps[0]->getShiftedInputInUse(), taps[1]->getShiftedInputInUse());
 
@@ -185,63 +198,116 @@ TEST_F (SharedPitch, ATapThatChangesPitchLeavesTheSharedInputWithoutAGap)
 TEST_F (SharedPitch, ATapMovedFurtherBackThanTheSharedInputReachesGoesOnWithoutAGap)
 {
     list.removeAllDelayLines();
-    addTaps ({ 24000, 36000 });
+    addTaps ({ 24000 });
     const auto taps = tapsOf (list);
-    const auto pitch = taps[1]->getRealValue (PT::Pitch);
-
-    // The pair forms only after a second of input, so the shifted input is younger than it.
-    list.setTextValue (taps[1]->getId(), PT::Pitch, juce::String (pitch - 2.0f), false);
-    renderUpTo (48000);
-    list.setTextValue (taps[1]->getId(), PT::Pitch, juce::String (pitch), false);
-    const auto reference = shiftedOnce (taps[0]->getPitchFactor(), position + blockSize);
     const auto move = 96256;
     renderUpTo (move);
-    ASSERT_NE (taps[1]->getShiftedInputInUse(), nullptr);
+    ASSERT_NE (taps[0]->getShiftedInputInUse(), nullptr);
 
-    // Sixty thousand samples back lies before the shifted input began: the second tap runs its
-    // own shifter there until the shifted input reaches that far, and then goes back to it.
-    list.setPosition (taps[1]->getId(), 60000.0 / samplesPerBar, false);
+    // Ninety-five thousand samples back lies before the shifted input began: the tap reads it on
+    // at the delay it had and borrows a shifter, until the shifted input reaches that far, and
+    // then goes back to it.
+    list.setPosition (taps[0]->getId(), 95000.0 / samplesPerBar, false);
+    renderUpTo (move + 4 * blockSize);
+    EXPECT_TRUE (taps[0]->holdsOwnShifter());
     renderUpTo (input.getNumSamples());
-    EXPECT_NE (taps[1]->getShiftedInputInUse(), nullptr);
+    EXPECT_NE (taps[0]->getShiftedInputInUse(), nullptr);
+    EXPECT_FALSE (taps[0]->holdsOwnShifter());
 
-    // What the second tap adds, the first one's exact share taken away.
-    expectTheTapNeverFallsSilent (1, move, [&] (int i) { return reference.getSample (1, i - 24000); });
+    expectTheTapNeverFallsSilent (1, move, [] (int) { return 0.0f; });
 }
 
-TEST_F (SharedPitch, ATapAloneAtItsPitchOrAtZeroKeepsItsOwnShifter)
+TEST_F (SharedPitch, EveryPitchHasAShiftedInputAndZeroSemitonesNeedsNoShifter)
 {
     list.removeAllDelayLines();
     addTaps ({ 24000, 48000, 60000 });
     const auto taps = tapsOf (list);
 
-    // One tap at +5, one at 0 semitones: neither shares a pitch with another.
+    // One tap at +5, one at 0 semitones, one at +7.
     list.setTextValue (taps[1]->getId(), PT::Pitch, juce::String (taps[1]->getRealValue (PT::Pitch) - 2.0f), false);
     list.setTextValue (taps[2]->getId(), PT::Pitch, "0", false);
     ASSERT_EQ (taps[2]->getPitchFactor(), 1.0f);
 
     renderUpTo (input.getNumSamples());
 
+    EXPECT_NE (taps[0]->getShiftedInputInUse(), nullptr);
+    EXPECT_NE (taps[1]->getShiftedInputInUse(), nullptr);
+    EXPECT_NE (taps[0]->getShiftedInputInUse(), taps[1]->getShiftedInputInUse());
+    EXPECT_EQ (taps[2]->getShiftedInputInUse(), nullptr);
+    EXPECT_EQ (taps[2]->getReadSource(), TapReader::Source::plain);
+
     for (const auto* tap : taps)
-        EXPECT_EQ (tap->getShiftedInputInUse(), nullptr);
+        EXPECT_FALSE (tap->holdsOwnShifter());
 }
 
-TEST_F (SharedPitch, PitchSwitchedOffLeavesTheSharedInputAtOnce)
+TEST_F (SharedPitch, PitchSwitchedOffCrossfadesToTheUnshiftedDelay)
 {
     list.removeAllDelayLines();
     addTaps ({ 24000, 48000 });
     const auto taps = tapsOf (list);
+    const auto reference = shiftedOnce (taps[0]->getPitchFactor());
 
-    renderUpTo (96000);
+    const auto change = 96256;
+    renderUpTo (change);
     ASSERT_NE (taps[0]->getShiftedInputInUse(), nullptr);
 
     setGlobal (processor, PT::PitchEnabled, 0.0f);
     list.notifyUpdatedMainParameter (findParameter (processor, PT::PitchEnabled));
-    renderUpTo (96000 + blockSize);
+    renderUpTo (change + 3 * blockSize);
 
-    // Unshifted and without latency, as every tap sounds with pitch off.
+    // From the shifted input, one latency later, to the input unshifted and without latency, in
+    // one ramp; then exactly that.
     EXPECT_EQ (taps[0]->getShiftedInputInUse(), nullptr);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 96000; i < position; ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - 24000) + input.getSample (ch, i - 48000)) << "sample " << i;
+    {
+        for (int i = change; i < position; ++i)
+        {
+            const auto shifted = reference.getSample (ch, i - 24000) + reference.getSample (ch, i - 48000);
+            const auto unshifted = input.getSample (ch, i - 24000) + input.getSample (ch, i - 48000);
+            const auto k = i - change + 1;
+            const auto fade = juce::jmin (1.0f, static_cast<float> (k) / static_cast<float> (TapReader::fadeSamples));
+
+            if (k >= TapReader::fadeSamples)
+                ASSERT_EQ (output.getSample (ch, i), unshifted) << "sample " << i;
+            else
+                ASSERT_NEAR (output.getSample (ch, i), shifted + fade * (unshifted - shifted), 1.0e-5f) << "sample " << i;
+        }
+    }
+}
+
+TEST_F (SharedPitch, TheGlobalPitchMovingTakesTheSharedInputAlongWithoutShiftersOfTheTaps)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 36000, 48000 });
+    const auto taps = tapsOf (list);
+    auto& globalPitch = findParameter (processor, PT::Pitch);
+    const auto change = 96256;
+    renderUpTo (change);
+
+    auto* shifted = taps[0]->getShiftedInputInUse();
+    ASSERT_NE (shifted, nullptr);
+
+    // Automation glides the global pitch from +7 to +5 over half a second, a step every block.
+    bool borrowed = false;
+
+    for (int step = 1; step <= 47; ++step)
+    {
+        setGlobalReal (processor, PT::Pitch, 7.0f - 2.0f * static_cast<float> (step) / 47.0f);
+        list.notifyUpdatedMainParameter (globalPitch);
+        renderUpTo (position + blockSize);
+
+        for (const auto* tap : taps)
+            borrowed = borrowed || tap->holdsOwnShifter();
+    }
+
+    renderUpTo (input.getNumSamples());
+
+    // The taps still read the one input, now at +5; none of them took a shifter of its own.
+    EXPECT_FALSE (borrowed);
+    for (const auto* tap : taps)
+        EXPECT_EQ (tap->getShiftedInputInUse(), shifted);
+
+    EXPECT_NEAR (shifted->getFactor(), std::pow (2.0f, 5.0f / 12.0f), 1.0e-4f);
+    expectTheTapNeverFallsSilent (0, change, [] (int) { return 0.0f; });
 }

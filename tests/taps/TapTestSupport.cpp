@@ -39,12 +39,9 @@ std::vector<const DelayLine*> tapsOf (DelayLineList& list)
     return collector.taps;
 }
 
-bool waitForPitchShifters (DelayLineList& list)
+bool waitForPitchPreparation (DelayLineList& list)
 {
-    return testing_support::pumpMessagesUntil ([&] {
-        const auto taps = tapsOf (list);
-        return std::all_of (taps.begin(), taps.end(), [] (auto* tap) { return tap->hasPitchShifter(); });
-    });
+    return testing_support::pumpMessagesUntil ([&] { return list.isPitchPrepared(); });
 }
 
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)

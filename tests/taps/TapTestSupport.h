@@ -30,9 +30,9 @@ void setGlobalReal (PluginContext& context, PT kind, float realValue);
 /** The list's taps, in order, as its subscribers see them. */
 std::vector<const DelayLine*> tapsOf (DelayLineList& list);
 
-/** With pitch switched on, the taps' shifters come in a later message on the message thread:
-    runs the message loop until every tap has one. */
-bool waitForPitchShifters (DelayLineList& list);
+/** The list's preparation thread makes ready what the taps' pitches call for: waits (running the
+    message loop meanwhile) until it has. */
+bool waitForPitchPreparation (DelayLineList& list);
 
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out);
 

@@ -3,6 +3,7 @@
 #include "RequestedSizeProvider.h"
 
 #include <gui/lookandfeel/DefaultLookAndFeelScope.h>
+#include <juce/DiagnosticsFileList.h>
 #include <juce/gui/ComponentStack.h>
 #include <plugin/PluginContext.h>
 
@@ -12,7 +13,8 @@
 
 /**
     Fills the editor: the look-and-feel, the tooltip window and a stack of full-size views with
-    the main view at the bottom. Size questions go to the view on top of the stack.
+    the main view at the bottom. Size questions go to the view on top of the stack. It also holds
+    the diagnostics saves started from the editor, which end with it.
 */
 class RootView : public juce::Component
     , public RequestedSizeProvider
@@ -35,6 +37,7 @@ public:
 
     kdsp::ComponentStack& getComponentStack() noexcept { return componentStack; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    kdsp::DiagnosticsFileList& getDiagnosticsFiles() noexcept { return diagnosticsFiles; }
 
     static constexpr int tooltipDelayMilliseconds = 700;
 
@@ -45,6 +48,10 @@ private:
     DefaultLookAndFeelScope lookAndFeelScope;
     kdsp::ComponentStack componentStack;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // Last, so that it goes first: a save's result box is drawn with the look-and-feel above,
+    // and a write in progress stops before the views go.
+    kdsp::DiagnosticsFileList diagnosticsFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RootView)
 };

@@ -9,10 +9,17 @@ kdsp::DiagnosticsFile::Options SecretMenu::getDefaultOptions()
 
 ContextMenu* SecretMenu::show (juce::Component& anchor, OptionsFactory makeOptions)
 {
-    return showInside<RootView> (anchor, std::move (makeOptions));
+    auto* root = anchor.findParentComponentOfClass<RootView>();
+
+    if (root == nullptr)
+        return nullptr;
+
+    return showInside<RootView> (anchor, root->getDiagnosticsFiles(), std::move (makeOptions));
 }
 
-SecretMenu::SecretMenu (OptionsFactory makeOptions) : optionsFactory (std::move (makeOptions))
+SecretMenu::SecretMenu (kdsp::DiagnosticsFileList& saves, OptionsFactory makeOptions)
+    : diagnosticsFiles (saves),
+      optionsFactory (std::move (makeOptions))
 {
     generateButton.setButtonText (generateButton.getName());
     generateButton.onClick = [this] {
@@ -38,8 +45,8 @@ void SecretMenu::resized()
 
 void SecretMenu::saveDiagnosticsFile() const
 {
-    // The file keeps itself until its dialogs are done: nothing here holds it.
-    kdsp::DiagnosticsFile::save (optionsFactory ? optionsFactory() : getDefaultOptions());
+    // The menu closes at once; the save lives in the editor's list.
+    diagnosticsFiles.save (optionsFactory ? optionsFactory() : getDefaultOptions());
 }
 
 void SecretMenu::dismissCallOutBox()
