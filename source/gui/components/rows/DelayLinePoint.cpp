@@ -219,6 +219,22 @@ void DelayLinePoint::paint (juce::Graphics& g)
             dot.addEllipse (bounds.getX() + 10.0f, bounds.getY() + 10.0f, juce::jmax (0.0f, bounds.getWidth() - 20.0f), juce::jmax (0.0f, bounds.getHeight() - 20.0f));
         }
 
+        if (auto* images = gatherer != nullptr ? gatherer->getPointImages() : nullptr)
+        {
+            if (const auto scale = PointImages::getWholeScale (g); scale > 0)
+            {
+                const PointImages::Key key { c.getARGB(), look.glow.getARGB(), getWidth(), getHeight(), shadow.getShadows().front().spec.spread, scale };
+                const auto& drawing = images->get (key, [this, c] (juce::Graphics& canvas) {
+                    shadow.render (canvas, dot);
+                    canvas.setColour (c);
+                    canvas.fillPath (dot);
+                });
+
+                PointImages::draw (g, drawing, scale);
+                return;
+            }
+        }
+
         shadow.render (g, dot);
         g.fillPath (dot);
         return;

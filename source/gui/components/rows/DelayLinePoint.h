@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PointImages.h"
 #include "TapLevelFanOut.h"
 
 #include <dsp/meter/LevelMeterSubscriber.h>
@@ -94,6 +95,9 @@ public:
 
         /** The area, in the parent's coordinates, must be painted again. */
         virtual void repaintPointArea (juce::Rectangle<int> area) = 0;
+
+        /** Drawings the parent's points share; none when each point draws its own. */
+        virtual PointImages* getPointImages() noexcept { return nullptr; }
     };
 
     DelayLinePoint (int id, juce::Colour colour, DelayLineList& list, bool showsClipping);

@@ -47,6 +47,8 @@ public:
     */
     void repaintPointArea (juce::Rectangle<int> area) override;
 
+    PointImages* getPointImages() noexcept override { return &pointImages; }
+
     /** The areas asked for since the last paint, in this row's coordinates. */
     const std::vector<juce::Rectangle<int>>& getPendingPointAreas() const noexcept { return pendingPointAreas; }
 
@@ -114,6 +116,7 @@ private:
     std::array<juce::Rectangle<int>, 3> labelAreas;
     juce::Rectangle<int> labelAreasFor;
     std::vector<juce::Rectangle<int>> pendingPointAreas;
+    PointImages pointImages;
     flat::GridSettingsT gridSettings;
     juce::AudioPlayHead::TimeSignature timeSignature;
     int valueSteps;
