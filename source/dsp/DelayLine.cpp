@@ -5,8 +5,8 @@
 #include <dsp/ShiftedInput.h>
 
 #include <juce/logging/Log.h>
-#include <plugin/ParameterTypes.h>
-#include <plugin/TypedParameter.h>
+#include <model/ParameterTypes.h>
+#include <model/TypedParameter.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 #include <support/CapturedLog.h>
 #include <support/TestHelpers.h>

@@ -1,4 +1,4 @@
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <support/TestContext.h>
 #include <support/TestHelpers.h>

@@ -1,5 +1,5 @@
 #include <juce/StartupOptions.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 #include <support/CapturedLog.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include <plugin/MainParameter.h>
-#include <plugin/ParameterTypes.h>
+#include <model/MainParameter.h>
+#include <model/ParameterTypes.h>
 
 #include <support/TestHelpers.h>
 

@@ -1,6 +1,6 @@
 #include "StateTestHelpers.h"
 
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 #include <support/CapturedLog.h>
 
 #include <gtest/gtest.h>

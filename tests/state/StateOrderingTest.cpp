@@ -1,6 +1,6 @@
 #include "StateTestHelpers.h"
 
-#include <plugin/PendingStateRestore.h>
+#include <processor/PendingStateRestore.h>
 #include <support/CapturedLog.h>
 
 #include <gtest/gtest.h>

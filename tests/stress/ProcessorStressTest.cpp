@@ -1,5 +1,5 @@
 #include <dsp/DelayLine.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 
 #include <support/TestHelpers.h>
 

@@ -1,7 +1,7 @@
 #include "TapTestSupport.h"
 
 #include <dsp/meter/LevelMeterSubscriber.h>
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 #include <support/CapturedLog.h>
 #include <support/TestHelpers.h>
 

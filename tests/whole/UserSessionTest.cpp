@@ -8,7 +8,7 @@
 
 #include <dsp/DelayLineList.h>
 #include <gui/components/widgets/CheckBoxWithLabel.h>
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 #include <map>
 

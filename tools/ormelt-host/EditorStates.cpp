@@ -3,7 +3,7 @@
 #include "EditorSession.h"
 
 #include <dsp/DelayLineList.h>
-#include <plugin/ViewSettings.h>
+#include <model/ViewSettings.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "PopupBackgroundComponent.h"
 #include "widgets/TextButton.h"
 
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 /**
     Lets the user narrow the input and output channel formats below the host's. Each display

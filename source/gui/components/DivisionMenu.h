@@ -3,7 +3,7 @@
 #include "CheckButton.h"
 #include "PopupMenuBase.h"
 
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 /**
     The grid's division and note type, as two groups of ticked entries. The menu covers the whole

@@ -13,7 +13,7 @@
 
 #include <juce/StartupOptions.h>
 #include <juce/gui/ValueListener.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

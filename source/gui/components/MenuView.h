@@ -8,7 +8,7 @@
 #include "widgets/TextButton.h"
 
 #include <juce/gui/IconButton.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include <gui/lookandfeel/DefaultLookAndFeelScope.h>
 #include <juce/DiagnosticsFileList.h>
 #include <juce/gui/ComponentStack.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "ParameterTileBase.h"
 
 #include <gui/components/widgets/DoubleStripedRotarySlider.h>
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 
 /**
     Two global parameters on one knob: the inner knob and the outer ring of a

@@ -3,7 +3,7 @@
 #include "ParameterTileBase.h"
 
 #include <gui/components/widgets/StripedRotarySlider.h>
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 
 /** One global parameter: a film-strip knob and an editable value field. */
 class SingleParameterTile : public ParameterTileBase

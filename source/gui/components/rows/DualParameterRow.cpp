@@ -3,8 +3,8 @@
 #include "MessageThreadHandOff.h"
 
 #include <gui/lookandfeel/Palette.h>
-#include <plugin/MainParameter.h>
-#include <plugin/ParameterTypes.h>
+#include <model/MainParameter.h>
+#include <model/ParameterTypes.h>
 
 #include <algorithm>
 

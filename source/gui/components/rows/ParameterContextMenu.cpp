@@ -3,7 +3,7 @@
 #include <gui/lookandfeel/DelayLookAndFeel.h>
 #include <gui/lookandfeel/Fonts.h>
 #include <gui/lookandfeel/Palette.h>
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 
 #include <cmath>
 #include <optional>

@@ -6,7 +6,7 @@
 #include <gui/lookandfeel/Fonts.h>
 #include <gui/lookandfeel/Palette.h>
 #include <juce/ApproximatelyEqual.h>
-#include <plugin/MainParameter.h>
+#include <model/MainParameter.h>
 
 #include <cmath>
 #include <limits>

@@ -2,8 +2,8 @@
 #include "MessageThreadHandOff.h"
 #include "SingleParameterContextMenu.h"
 
-#include <plugin/MainParameter.h>
-#include <plugin/ParameterTypes.h>
+#include <model/MainParameter.h>
+#include <model/ParameterTypes.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

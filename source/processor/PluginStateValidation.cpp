@@ -1,6 +1,6 @@
 #include "PluginStateValidation.h"
 
-#include "ParameterTypes.h"
+#include <model/ParameterTypes.h>
 
 #include <juce/logging/Log.h>
 

@@ -496,7 +496,7 @@ juce::ApplicationCommandManager& MainPluginProcessor::getCommandManager()
 
 juce::AudioProcessorEditor* MainPluginProcessor::createEditor()
 {
-    return new PluginEditor (*this);
+    return new PluginEditor (*this, *this);
 }
 
 void MainPluginProcessor::scheduleEditorSizeUpdate()

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "MainParameter.h"
 #include "PendingStateRestore.h"
-#include "PluginChannelConfiguration.h"
-#include "PluginContext.h"
-#include "ViewSettings.h"
 
 #include <dsp/BlockDelayLine.h>
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeter.h>
+#include <model/MainParameter.h>
+#include <model/PluginChannelConfiguration.h>
+#include <model/PluginContext.h>
+#include <model/ViewSettings.h>
 #include <juce/StartupOptions.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
 #include <juce_audio_processors/juce_audio_processors.h>
