@@ -6,6 +6,7 @@
 
 #include <juce/logging/Log.h>
 #include <model/ParameterTypes.h>
+#include <model/TimeSignature.h>
 #include <model/TypedParameter.h>
 
 #include <algorithm>
@@ -37,11 +38,6 @@ constexpr flat::ParameterType tapKinds[] {
 float decibelsToGain (float db)
 {
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
-}
-
-TimeSignature usableTimeSignature (const TimeSignature& ts)
-{
-    return ts.numerator > 0 && ts.denominator > 0 ? ts : TimeSignature {};
 }
 
 struct PitchShifterSettings

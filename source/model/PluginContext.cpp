@@ -1,4 +1,5 @@
 #include "PluginContext.h"
+#include "TimeSignature.h"
 
 #include <juce/ApproximatelyEqual.h>
 
@@ -60,6 +61,7 @@ void PluginContext::setTooltipsEnabled (bool enabled)
 
 void PluginContext::setTimeSignature (juce::AudioPlayHead::TimeSignature signature)
 {
+    signature = usableTimeSignature (signature);
     Lock lock (settingsMutex);
 
     if (timeSignature.numerator == signature.numerator && timeSignature.denominator == signature.denominator)

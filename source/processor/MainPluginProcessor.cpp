@@ -5,6 +5,7 @@
 #include <gui/components/PluginEditor.h>
 #include <juce/logging/Log.h>
 #include <juce/plugins/PluginInstance.h>
+#include <model/TimeSignature.h>
 
 #include <bit>
 #include <cmath>
@@ -40,11 +41,6 @@ void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels,
             if (! std::isfinite (data[i]))
                 data[i] = 0.0f;
     }
-}
-
-bool isUsableTimeSignature (const TS& ts)
-{
-    return ts.numerator > 0 && ts.denominator > 0;
 }
 } // namespace
 
@@ -212,7 +208,7 @@ void MainPluginProcessor::readPlayHead (double& bpm, TS& timeSignature)
             if (const auto hostSignature = position->getTimeSignature())
             {
                 // A host that reports 0 beats or a 0 note value would give infinite delays.
-                const auto usable = isUsableTimeSignature (*hostSignature) ? *hostSignature : TS {};
+                const auto usable = usableTimeSignature (*hostSignature);
                 audioTimeSignature = usable;
                 if (sync)
                     timeSignature = usable;

@@ -289,6 +289,25 @@ TEST_F (PluginContextTest, SignatureAndTooltipsNotifyOnlyOnChange)
     EXPECT_EQ (recorder.take(), (Lines { "signature 3/4", "signature 3/8", "tooltips true" }));
 }
 
+TEST_F (PluginContextTest, ASignatureWithoutAMeaningIsStoredAndDeliveredAsFourFour)
+{
+    for (auto [numerator, denominator] : { std::pair { 0, 4 }, { 4, 0 }, { -3, 4 }, { 3, -8 }, { 0, 0 } })
+    {
+        SCOPED_TRACE (fmt::format ("{}/{}", numerator, denominator));
+        context.setTimeSignature ({ 7, 8 });
+        context.setTimeSignature ({ numerator, denominator });
+        deliver();
+        EXPECT_EQ (recorder.take(), (Lines { "signature 7/8", "signature 4/4" }));
+        EXPECT_EQ (context.getTimeSignature().numerator, 4);
+        EXPECT_EQ (context.getTimeSignature().denominator, 4);
+    }
+
+    // Already at 4/4, a signature without a meaning is no change.
+    context.setTimeSignature ({ 0, 4 });
+    deliver();
+    EXPECT_TRUE (recorder.take().empty());
+}
+
 TEST (PluginContextLifetime, NothingArrivesAfterTheContextIsGone)
 {
     auto context = std::make_unique<TestContext>();

@@ -10,12 +10,6 @@
 
 namespace
 {
-/** The signature the taps play with: 4/4 in place of one a host reports without a meaning. */
-juce::AudioPlayHead::TimeSignature usable (const juce::AudioPlayHead::TimeSignature& signature)
-{
-    return signature.numerator > 0 && signature.denominator > 0 ? signature : juce::AudioPlayHead::TimeSignature {};
-}
-
 void setUpLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
@@ -181,7 +175,7 @@ void ParameterContextMenu::refreshTime()
     else
     {
         editor.setEnabled (true);
-        editor.setText (juce::String (DelayLine::positionToMilliseconds (position, bpm, usable (timeSignature)), 1), false);
+        editor.setText (juce::String (DelayLine::positionToMilliseconds (position, bpm, timeSignature), 1), false);
     }
 
     shownTime = editor.getText();
@@ -208,7 +202,7 @@ void ParameterContextMenu::applyValues()
     if (bpm > 1.0 && timeText != shownTime)
     {
         // A text that is no number reads as 0 ms, bar 0.
-        const auto bars = DelayLine::millisecondsToPosition (timeText.getDoubleValue(), bpm, usable (timeSignature));
+        const auto bars = DelayLine::millisecondsToPosition (timeText.getDoubleValue(), bpm, timeSignature);
 
         if (std::isfinite (bars))
             newPosition = bars;

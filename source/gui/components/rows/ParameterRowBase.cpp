@@ -96,17 +96,9 @@ flat::GridSettingsT ParameterRowBase::getUsableGridSettings (const flat::GridSet
     return usable;
 }
 
-juce::AudioPlayHead::TimeSignature ParameterRowBase::getUsableTimeSignature (const juce::AudioPlayHead::TimeSignature& signature)
-{
-    if (signature.numerator > 0 && signature.denominator > 0)
-        return signature;
-
-    return {};
-}
-
 void ParameterRowBase::onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature)
 {
-    timeSignature = getUsableTimeSignature (signature);
+    timeSignature = signature;
     repaint();
 }
 

@@ -13,9 +13,9 @@ class MainParameter;
     Paints the lane with its value lines, the merged bar, beat and grid lines and its three axis
     labels; a click on an empty spot creates a tap there, snapped to the grid.
 
-    Grid settings and time signatures that would make the lines or the snapping divide by zero
-    or never end (a division outside 1..64, a side of the signature at 0 or below) are replaced
-    by the defaults when they arrive; see getUsableGridSettings and getUsableTimeSignature.
+    Grid settings that would make the lines or the snapping divide by zero or never end (a
+    division outside 1..64) are replaced by the defaults when they arrive; see
+    getUsableGridSettings. Time signatures arrive usable already (usableTimeSignature).
 */
 class ParameterRowBase : public Timeline
 {
@@ -48,7 +48,6 @@ public:
     const Labels& getLabels() const noexcept { return labels; }
 
     static flat::GridSettingsT getUsableGridSettings (const flat::GridSettingsT& settings);
-    static juce::AudioPlayHead::TimeSignature getUsableTimeSignature (const juce::AudioPlayHead::TimeSignature& signature);
 
     /** Kind of a vertical line of the lane. */
     enum class LineKind
