@@ -33,7 +33,7 @@ public:
     double getZoom() const noexcept { return timelineSettings.zoom; }
     double getScrollX() const noexcept { return timelineSettings.scrollX; }
 
-    double getBarWidth() const noexcept { return timelineSettings.zoom * barWidthAtZoomOne; }
+    double getBarWidth() const noexcept { return getZoom() * barWidthAtZoomOne; }
     int getBarWidthInt() const noexcept { return static_cast<int> (getBarWidth()); }
     double getContentWidth() const noexcept { return getBarWidth() * getNumBars() + leftMargin; }
     double getScrollXInPixels() const noexcept { return getBarWidth() * timelineSettings.scrollX; }
@@ -45,8 +45,6 @@ public:
     double getBarX (std::int64_t bar) const noexcept;
     double getBeatX (std::int64_t beat, int beatsPerBar) const noexcept;
     double getGridX (std::int64_t step, int division, juce::AudioPlayHead::TimeSignature timeSignature, flat::NoteType noteType) const noexcept;
-
-    const flat::TimelineSettingsT& getTimelineSettingsCopy() const noexcept { return timelineSettings; }
 
 protected:
     flat::TimelineSettingsT timelineSettings;
