@@ -131,7 +131,7 @@ ShiftedInput* ShiftedInputs::acquire (float factor, std::int64_t firstSample, bo
 void ShiftedInputs::process (const InputHistory& input, bool offline) noexcept
 {
     // In real time the inputs catch up on the past one after the other, together never more
-    // than half a block's worth of shifting beyond their own blocks.
+    // than a quarter of a block's worth of shifting beyond their own blocks.
     auto budget = offline ? std::numeric_limits<int>::max() / 2 : input.getBlockLength() / catchUpDivisor;
 
     for (auto& shifted : inputs)

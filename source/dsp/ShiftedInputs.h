@@ -65,7 +65,7 @@ public:
 
     /** In real time, catching up on the past adds at most a block's length over this to the work of
         a block, all inputs together. */
-    static constexpr int catchUpDivisor = 2;
+    static constexpr int catchUpDivisor = 4;
 
     /** Shifts the input history's last block into every running input. Offline each catches up
         at once; in real time see catchUpDivisor. */

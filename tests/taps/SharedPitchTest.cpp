@@ -275,3 +275,39 @@ TEST_F (SharedPitch, PitchSwitchedOffCrossfadesToTheUnshiftedDelay)
         }
     }
 }
+
+TEST_F (SharedPitch, TheGlobalPitchMovingTakesTheSharedInputAlongWithoutShiftersOfTheTaps)
+{
+    list.removeAllDelayLines();
+    addTaps ({ 24000, 36000, 48000 });
+    const auto taps = tapsOf (list);
+    auto& globalPitch = findParameter (processor, PT::Pitch);
+    const auto change = 96256;
+    renderUpTo (change);
+
+    auto* shifted = taps[0]->getShiftedInputInUse();
+    ASSERT_NE (shifted, nullptr);
+
+    // Automation glides the global pitch from +7 to +5 over half a second, a step every block.
+    bool borrowed = false;
+
+    for (int step = 1; step <= 47; ++step)
+    {
+        setGlobalReal (processor, PT::Pitch, 7.0f - 2.0f * static_cast<float> (step) / 47.0f);
+        list.notifyUpdatedMainParameter (globalPitch);
+        renderUpTo (position + blockSize);
+
+        for (const auto* tap : taps)
+            borrowed = borrowed || tap->holdsOwnShifter();
+    }
+
+    renderUpTo (input.getNumSamples());
+
+    // The taps still read the one input, now at +5; none of them took a shifter of its own.
+    EXPECT_FALSE (borrowed);
+    for (const auto* tap : taps)
+        EXPECT_EQ (tap->getShiftedInputInUse(), shifted);
+
+    EXPECT_NEAR (shifted->getFactor(), std::pow (2.0f, 5.0f / 12.0f), 1.0e-4f);
+    expectTheTapNeverFallsSilent (0, change, [] (int) { return 0.0f; });
+}
