@@ -368,7 +368,7 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
 void DelayLine::prefetch (int numSamples) const noexcept
 {
     if (history != nullptr)
-        history->prefetch (delay.whole, numSamples);
+        reader.prefetch (*history, blockLatched ? latchedDelay : delay, numSamples);
 }
 
 void DelayLine::reset()

@@ -57,6 +57,20 @@ ShiftedInput* TapReader::getInputInUse (int index) const noexcept
     return slot.input;
 }
 
+void TapReader::prefetch (const InputHistory& history, const BlockDelayLine::Delay& delay, int numSamples) const noexcept
+{
+    for (const auto* slot : { &current, &target })
+    {
+        if (slot == &target && ! fading)
+            break;
+
+        if (slot->source == Source::shared && slot->input != nullptr)
+            slot->input->getHistory().prefetch (slot->delay.whole, numSamples);
+        else
+            history.prefetch (delay.whole + (slot->source == Source::plain ? latency : 0), numSamples);
+    }
+}
+
 void TapReader::followSharedDelay (Slot& slot, const Block& block, bool shifting) noexcept
 {
     // Moved further back than the shifted input reaches, the tap reads it on at the last delay it

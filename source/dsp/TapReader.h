@@ -69,6 +69,9 @@ public:
     void prepare (int numInputs, int maximumBlockSize, int pitchLatency);
     void reset() noexcept;
 
+    /** A hint before render: fetches what the sources playing will read. */
+    void prefetch (const InputHistory& history, const BlockDelayLine::Delay& delay, int numSamples) const noexcept;
+
     /** Writes the block's numSamples into the first numInputs channels of output. */
     void render (const Block& block, juce::AudioBuffer<float>& output) noexcept;
 
