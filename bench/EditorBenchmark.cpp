@@ -10,6 +10,8 @@
 //       with the message loop blocking between messages as a host's does.
 //   Editor/Idle/closed/taps:N   the same without the editor: what the processor's timers and
 //       the meters' delivery cost the message thread on their own.
+//   Editor/Idle/silent/taps:N   the editor open while silence plays: what the open window
+//       costs when no point changes (silent points cost nothing per meter tick, whatever N is).
 //
 // Both need an X display (run under xvfb-run -a); without one they are skipped.
 
@@ -177,7 +179,7 @@ void paintBenchmark (benchmark::State& state, int width, int height, int numTaps
 class AudioPlayer
 {
 public:
-    explicit AudioPlayer (MainPluginProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    AudioPlayer (MainPluginProcessor& p, float level) : processor (p), amplitude (level), thread ([this] { run(); }) {}
 
     ~AudioPlayer()
     {
@@ -191,7 +193,7 @@ private:
         juce::AudioBuffer<float> buffer (12, blockSize);
         juce::MidiBuffer midi;
         std::minstd_rand random (3);
-        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+        std::uniform_real_distribution<float> noise (-amplitude, amplitude);
         const auto period = std::chrono::microseconds (static_cast<long long> (1.0e6 * blockSize / sampleRate));
         auto next = std::chrono::steady_clock::now();
 
@@ -210,11 +212,12 @@ private:
     }
 
     MainPluginProcessor& processor;
+    const float amplitude;
     std::atomic<bool> running { true };
     std::thread thread;
 };
 
-void idleBenchmark (benchmark::State& state, int numTaps, bool withEditor)
+void idleBenchmark (benchmark::State& state, int numTaps, bool withEditor, float amplitude = 0.25f)
 {
     if (! hasDisplay())
     {
@@ -235,7 +238,7 @@ void idleBenchmark (benchmark::State& state, int numTaps, bool withEditor)
         rig.editor.reset();
     }
 
-    AudioPlayer player (rig.processor);
+    AudioPlayer player (rig.processor, amplitude);
 
     // The first paint and the echoes' first arrival are not idle.
     runMessageLoopFor (1.0);
@@ -268,6 +271,13 @@ const auto registered = [] {
                 ->Iterations (2)
                 ->UseRealTime()
                 ->Unit (benchmark::kMillisecond);
+
+    for (const auto numTaps : { 4, 64 })
+        benchmark::RegisterBenchmark (("Editor/Idle/silent/taps:" + std::to_string (numTaps)).c_str(),
+                                      [numTaps] (benchmark::State& state) { idleBenchmark (state, numTaps, true, 0.0f); })
+            ->Iterations (2)
+            ->UseRealTime()
+            ->Unit (benchmark::kMillisecond);
 
     return true;
 }();

@@ -3,6 +3,8 @@
 # bundle into the user's VST3 folder and renders a test signal through the plug-in's
 # default state at 120 bpm. With an X server (or xvfb-run) it also saves a picture of the
 # plug-in's editor in that state beside the audio.
+# It builds only what it runs and installs (the bundle, the host and what they are made from);
+# scripts/test.sh builds the tests and benchmarks in the same build folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,7 +12,7 @@ build_dir="${ORMELT_BUILD_DIR:-$root/build}"
 out="${1:-$root/ormelt-demo.wav}"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build_dir"
+ORMELT_BUILD_TARGETS="OrmeltDelay_VST3 ormelt-host" "$root/scripts/build.sh" "$build_dir"
 
 bundle="$build_dir/OrmeltDelay_artefacts/Release/VST3/Ormelt Delay.vst3"
 vst3_dir="$HOME/.vst3"

@@ -15,7 +15,8 @@ echo "== Source checks"
 "$root/scripts/check-code.sh"
 
 echo "== Release build and tests"
-"$root/scripts/build.sh" "$build_dir"
+# Everything, whatever an earlier command (scripts/render-demo.sh) built in this folder.
+ORMELT_BUILD_TARGETS="" "$root/scripts/build.sh" "$build_dir"
 (cd "$build_dir" && "${xvfb_run[@]}" ctest --output-on-failure -j "$jobs")
 
 if [ -x "$build_dir/bench/ormelt_bench" ]; then

@@ -370,6 +370,55 @@ TEST (ShadowRenderer, ColouringAtPaintFollowsEveryColourWithoutAComposite)
     EXPECT_EQ (countPixels (emptied, emptied.getBounds(), [background] (juce::Colour p) { return p != background; }), 0);
 }
 
+TEST (ShadowRenderer, ATintedGlowIsItsColourBlendedOntoClearPixelsByTheMasksCoverage)
+{
+    ShadowRenderer live ({ ShadowSpec { juce::Colours::white, 7, {}, 3, false } }, false, ShadowRenderer::Colouring::atPaint);
+    std::minstd_rand random (3);
+    std::uniform_int_distribution<int> bytes (0, 255);
+    const auto dot = pointDot();
+
+    for (int i = 0; i < 12; ++i)
+    {
+        // Brightened row colours as the points make them, and any colour at all.
+        const auto colour = i < 6 ? juce::Colour (0xff3d8bf2).brighter ((float) i / 5.0f).withAlpha ((float) i / 5.0f)
+                                  : juce::Colour ((juce::uint8) bytes (random), (juce::uint8) bytes (random), (juce::uint8) bytes (random), (juce::uint8) bytes (random));
+        SCOPED_TRACE (colour.toDisplayString (true));
+        live.setColour (colour, 0);
+        paintInto (40, 40, 1.0f, [&] (juce::Graphics& g) { live.render (g, dot); });
+
+        const auto& shadow = live.getShadows()[0];
+
+        if (colour.isTransparent())
+            continue;
+
+        ASSERT_TRUE (shadow.tinted.isValid());
+        const juce::Image::BitmapData mask (shadow.image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData tinted (shadow.tinted, juce::Image::BitmapData::readOnly);
+        int partlyCovered = 0;
+
+        for (int y = 0; y < mask.height; ++y)
+        {
+            for (int x = 0; x < mask.width; ++x)
+            {
+                const auto level = *mask.getPixelPointer (x, y);
+                auto expected = colour.getPixelARGB();
+
+                if (level < 255)
+                {
+                    expected.setARGB (0, 0, 0, 0);
+                    expected.blend (colour.getPixelARGB(), level);
+                    partlyCovered += level > 0 ? 1 : 0;
+                }
+
+                ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (tinted.getPixelPointer (x, y))->getNativeARGB(), expected.getNativeARGB())
+                    << x << ", " << y << " at coverage " << (int) level;
+            }
+        }
+
+        EXPECT_GT (partlyCovered, 300);
+    }
+}
+
 TEST (StackBlur, MatchesThePlainSumOfWeightedNeighbours)
 {
     const std::tuple<int, int, int> cases[] = { { 13, 9, 1 }, { 13, 9, 3 }, { 13, 9, 300 }, { 1, 7, 3 }, { 40, 30, 7 }, { 5, 1, 2 } };

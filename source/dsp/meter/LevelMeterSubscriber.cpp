@@ -64,6 +64,7 @@ void LevelMeter::Subscriber::reset()
         record.clipped = false;
     }
 
+    ++numResets;
     onLevelMessagesProcessed();
 }
 
@@ -100,19 +101,20 @@ void LevelMeter::Subscriber::onLevelMessage (const LevelMessage& message)
         record.clipped = true;
 }
 
-double LevelMeter::Subscriber::readOut (MeterBallistics& b)
+double LevelMeter::Subscriber::readOut (MeterBallistics& b, juce::uint32 now)
 {
-    const auto now = clock();
     const juce::uint32 elapsed = now - b.lastMillis; // unsigned: the counter's wrap is harmless
     b.lastMillis = now;
 
-    const auto attenuationDb = -(static_cast<double> (elapsed) / 1000.0 * b.decayDbPerSecond);
-    const auto factor = attenuationDb > b.floorDb ? std::pow (10.0, attenuationDb * 0.05) : 0.0;
-
     b.holdRemainingMs = b.holdRemainingMs > elapsed ? b.holdRemainingMs - elapsed : 0;
 
-    if (b.holdRemainingMs == 0)
-        b.displayed *= factor;
+    // A silent display stays at zero whatever the factor: the many silent displays read every
+    // tick without a power.
+    if (b.holdRemainingMs == 0 && b.displayed != 0.0)
+    {
+        const auto attenuationDb = -(static_cast<double> (elapsed) / 1000.0 * b.decayDbPerSecond);
+        b.displayed *= attenuationDb > b.floorDb ? std::pow (10.0, attenuationDb * 0.05) : 0.0;
+    }
 
     if (b.pendingMax > b.displayed)
     {
@@ -128,7 +130,7 @@ double LevelMeter::Subscriber::getLevel (int channel)
     if (! juce::isPositiveAndBelow (channel, channels.size()))
         return 0.0;
 
-    return readOut (channels.getReference (channel).level);
+    return readOut (channels.getReference (channel).level, clock());
 }
 
 double LevelMeter::Subscriber::getPeak (int channel)
@@ -136,7 +138,17 @@ double LevelMeter::Subscriber::getPeak (int channel)
     if (! juce::isPositiveAndBelow (channel, channels.size()))
         return 0.0;
 
-    return readOut (channels.getReference (channel).peak);
+    return readOut (channels.getReference (channel).peak, clock());
+}
+
+void LevelMeter::Subscriber::catchUpReadOuts (juce::uint32 millisAgo)
+{
+    const juce::uint32 then = clock() - millisAgo;
+
+    for (auto& record : channels)
+        for (auto* b : { &record.level, &record.peak })
+            if (static_cast<juce::int32> (then - b->lastMillis) > 0) // later than its last read-out, across the wrap
+                readOut (*b, then);
 }
 
 bool LevelMeter::Subscriber::isClipping (int channel) const

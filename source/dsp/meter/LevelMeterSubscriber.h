@@ -64,6 +64,13 @@ public:
     double getLevel (int channel);
     double getPeak (int channel);
 
+    /**
+        Reads out every level and peak as of millisAgo before now, unless it was read out since:
+        for a display that was left unread while no read-out could change what it shows, so that
+        the next level's hold runs from the same moment as if it had been read all along.
+    */
+    void catchUpReadOuts (juce::uint32 millisAgo);
+
     bool isClipping (int channel) const;
     void clearClips();
 
@@ -73,11 +80,17 @@ public:
     const LevelMeterScale& getScale() const noexcept { return *scale; }
     int getNumChannels() const noexcept { return channels.size(); }
 
+    /** How often reset has run: a subscriber that hands levels on tells a reset from a drain by it. */
+    juce::uint32 getNumResets() const noexcept { return numResets; }
+
     /** Replaces the millisecond counter the read-outs use (tests drive time by hand). */
     void setClock (Clock newClock);
 
+    /** The millisecond counter the read-outs use, now. */
+    juce::uint32 getClockMillis() const { return clock(); }
+
 private:
-    double readOut (MeterBallistics& ballistics);
+    static double readOut (MeterBallistics& ballistics, juce::uint32 now);
 
     const LevelMeterScale* scale;
     sbkt::Subscription subscription;
@@ -85,6 +98,7 @@ private:
     double defaultDecayDbPerSecond = 11.7;
     int maxChannels;
     Clock clock;
+    juce::uint32 numResets = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Subscriber)
 };

@@ -4,7 +4,6 @@
 
 #include <juce/ApproximatelyEqual.h>
 
-#include <array>
 #include <cmath>
 
 namespace
@@ -31,7 +30,12 @@ void fillIfNotEmpty (juce::Graphics& g, juce::Rectangle<int> r)
         g.fillRect (r);
 }
 
-/** The mask in the shadow's colour, premultiplied as JUCE's own fill of a mask onto a clear image leaves it. */
+/**
+    The mask in the shadow's colour, premultiplied as JUCE's own fill of a mask onto a clear
+    image leaves it: a partly covered pixel is the colour blended onto clear black by its
+    coverage (PixelARGB::blend, whose terms for the clear pixel are zero), a fully covered one
+    the colour itself.
+*/
 void tint (RenderedShadow& shadow)
 {
     const auto& mask = shadow.image;
@@ -42,28 +46,30 @@ void tint (RenderedShadow& shadow)
     if (shadow.tinted.getBounds() != mask.getBounds())
         shadow.tinted = juce::Image (juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false);
 
-    // Every coverage level's pixel once, then one look-up per pixel.
     const auto colour = shadow.spec.colour.getPixelARGB();
-    std::array<juce::PixelARGB, 256> levels;
-
-    for (int level = 0; level < 255; ++level)
-    {
-        levels[(size_t) level].setARGB (0, 0, 0, 0);
-        levels[(size_t) level].blend (colour, (juce::uint32) level);
-    }
-
-    levels[255] = colour;
+    const auto full = colour.getNativeARGB();
+    const auto redBlue = colour.getEvenBytes();
+    const auto alphaGreen = colour.getOddBytes();
 
     const juce::Image::BitmapData in (mask, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData out (shadow.tinted, juce::Image::BitmapData::writeOnly);
+    const auto width = in.width;
+    const auto stride = in.pixelStride;
 
-    for (int y = 0; y < mask.getHeight(); ++y)
+    // A sounding point's glow is tinted on nearly every paint: a few integer operations per
+    // pixel, which the compiler runs several pixels at a time.
+    for (int y = 0; y < in.height; ++y)
     {
         const auto* coverage = in.getLinePointer (y);
-        auto* pixel = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        auto* pixel = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
 
-        for (int x = 0; x < mask.getWidth(); ++x, coverage += in.pixelStride)
-            pixel[x] = levels[*coverage];
+        for (int x = 0; x < width; ++x)
+        {
+            const juce::uint32 level = coverage[x * stride];
+            const auto rb = ((level * redBlue) >> 8) & 0x00ff00ffu;
+            const auto ag = ((level * alphaGreen) >> 8) & 0x00ff00ffu;
+            pixel[x] = level == 255 ? full : (rb | (ag << 8));
+        }
     }
 
     shadow.tintColour = shadow.spec.colour;
@@ -125,6 +131,14 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
         needsRedraw = true;
     }
 
+    // A fill of the very outline drawn last time changes nothing of the shape: straight to
+    // drawing (a point's glow is drawn so on nearly every paint).
+    if (stroke == nullptr && ! stroked && ! needsRedraw && outline == lastOutline)
+    {
+        drawShadows (g);
+        return;
+    }
+
     juce::Path used;
 
     if (stroke != nullptr)
@@ -141,6 +155,9 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
     {
         used = outline;
     }
+
+    if (stroke == nullptr)
+        lastOutline = outline;
 
     const auto bounds = used.getBounds();
     const auto origin = hasArea (bounds) ? bounds.getTopLeft() : juce::Point<float>();
@@ -166,6 +183,11 @@ void ShadowRenderer::draw (juce::Graphics& g, const juce::Path& outline, const j
         needsRecomposite = true;
     }
 
+    drawShadows (g);
+}
+
+void ShadowRenderer::drawShadows (juce::Graphics& g)
+{
     if (colouring == Colouring::atPaint)
     {
         drawAtPaint (g);

@@ -62,6 +62,7 @@ public:
 
 private:
     void draw (juce::Graphics& g, const juce::Path& outline, const juce::PathStrokeType* stroke);
+    void drawShadows (juce::Graphics& g);
     void renderShadow (RenderedShadow& shadow) const;
     void rebuildComposite();
     void drawComposite (juce::Graphics& g) const;
@@ -69,6 +70,7 @@ private:
     void paintShadows (juce::Graphics& g, juce::Point<int> shift, bool tintedImages) const;
 
     juce::Path shape, scaledShape;
+    juce::Path lastOutline; // the filled outline as given last, before it was moved to (0, 0)
     juce::Point<float> lastOrigin;
     juce::Image composite;
     juce::Point<float> compositeOrigin;

@@ -1,4 +1,5 @@
 #include "DelayLinePoint.h"
+#include "TapLevelFanOut.h"
 
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeterScale.h>
@@ -119,8 +120,9 @@ DelayLinePoint::DelayLinePoint (int idIn, juce::Colour colourIn, DelayLineList& 
       // The glow's colour follows the level on nearly every meter tick: no composite per colour.
       shadow ({ ShadowSpec { colourIn, 7, {}, 0, false } }, false, ShadowRenderer::Colouring::atPaint)
 {
-    // A tap without a meter gives an empty subscription: the point then shows silence.
-    setSubscription (list.subscribeToLevelMeter (idIn, this));
+    // One subscription to the tap's meter for its points in every row. A tap without a meter
+    // gives an empty subscription: the point then shows silence.
+    setSubscription (TapLevelFanOut::subscribe (list, idIn, this));
 }
 
 DelayLinePoint::~DelayLinePoint() = default;
@@ -139,31 +141,50 @@ float DelayLinePoint::getValue() const noexcept
 
 void DelayLinePoint::onLevelMessagesProcessed()
 {
-    if (getMeterLook() != paintedLook)
+    const auto look = getMeterLook (enabled);
+    dark = look.dark;
+
+    if (look == paintedLook || ! isVisible())
+        return;
+
+    if (gatherer != nullptr)
+        gatherer->repaintPointArea (getBounds());
+    else
         repaint();
 }
 
 void DelayLinePoint::enablementChanged()
 {
     enabled = isEnabled();
+    wake();
     DelayLinePointBase::enablementChanged();
 }
 
 void DelayLinePoint::parentHierarchyChanged()
 {
     enabled = isEnabled();
+    wake();
+    gatherer = dynamic_cast<RepaintGatherer*> (getParentComponent());
 }
 
-DelayLinePoint::MeterLook DelayLinePoint::getMeterLook()
+DelayLinePoint::MeterLook DelayLinePoint::getMeterLook (bool isEnabledNow)
 {
-    if (! enabled)
-        return {};
+    if (! isEnabledNow)
+        return { false, Palette::iconGrey, Palette::iconGrey.withAlpha (0.3f) };
 
     const auto level = getLevel (0);
 
     // 1 at full scale, 0.7 at -20 dB, nothing from about -67 dB down (and for silence).
-    return { level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f,
-             showsClipping && getPeak (0) >= clipThreshold };
+    const auto brightness = level > 0.0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (1.0 + 0.3 * std::log10 (juce::jmin (level, 1.0)))) : 0.0f;
+    const auto clipping = showsClipping && getPeak (0) >= clipThreshold;
+    const auto dot = (clipping ? juce::Colours::red : colour).brighter (brightness);
+    return { true, dot, dot.withAlpha (brightness), brightness == 0.0f && ! clipping };
+}
+
+void DelayLinePoint::catchUp (juce::uint32 millisAgo)
+{
+    if (enabled)
+        catchUpReadOuts (millisAgo);
 }
 
 void DelayLinePoint::onNumChannelsChanged (int)
@@ -174,34 +195,30 @@ void DelayLinePoint::onNumChannelsChanged (int)
 
 void DelayLinePoint::paint (juce::Graphics& g)
 {
-    const auto look = getMeterLook();
+    const auto look = getMeterLook (isEnabled());
     paintedLook = look;
-    auto c = colour;
 
-    if (isEnabled())
-    {
-        if (look.clipping)
-            c = juce::Colours::red;
+    shadow.setColour (look.glow, 0);
 
-        const auto brightness = look.brightness;
-        c = c.brighter (brightness);
-        shadow.setColour (c.withAlpha (brightness), 0);
+    // The glow spreads once the point has been painted enabled; a disabled point keeps it as it is.
+    if (look.enabled)
         shadow.setSpread (3, 0);
-    }
-    else
-    {
-        c = Palette::iconGrey;
-        shadow.setColour (Palette::iconGrey.withAlpha (0.3f), 0);
-    }
 
+    const auto c = look.dot;
     g.setColour (c);
 
     const auto bounds = getLocalBounds().toFloat();
 
     if (value >= 0.0f && value <= 1.0f)
     {
-        juce::Path dot;
-        dot.addEllipse (bounds.getX() + 10.0f, bounds.getY() + 10.0f, juce::jmax (0.0f, bounds.getWidth() - 20.0f), juce::jmax (0.0f, bounds.getHeight() - 20.0f));
+        // The same outline paint after paint, so that the glow's renderer knows it at once.
+        if (dotFor != getLocalBounds())
+        {
+            dotFor = getLocalBounds();
+            dot.clear();
+            dot.addEllipse (bounds.getX() + 10.0f, bounds.getY() + 10.0f, juce::jmax (0.0f, bounds.getWidth() - 20.0f), juce::jmax (0.0f, bounds.getHeight() - 20.0f));
+        }
+
         shadow.render (g, dot);
         g.fillPath (dot);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TapLevelFanOut.h"
+
 #include <dsp/meter/LevelMeterSubscriber.h>
 #include <gui/lookandfeel/ShadowRenderer.h>
 #include <juce/gui/ErasedScopeGuard.h>
@@ -78,8 +80,22 @@ private:
 */
 class DelayLinePoint : public DelayLinePointBase
     , public LevelMeter::Subscriber
+    , public TapLevelFanOut::Settling
 {
 public:
+    /**
+        A parent that gathers the repaints its points ask for on a meter tick into fewer,
+        larger areas. Points whose parent is none repaint themselves.
+    */
+    class RepaintGatherer
+    {
+    public:
+        virtual ~RepaintGatherer() = default;
+
+        /** The area, in the parent's coordinates, must be painted again. */
+        virtual void repaintPointArea (juce::Rectangle<int> area) = 0;
+    };
+
     DelayLinePoint (int id, juce::Colour colour, DelayLineList& list, bool showsClipping);
     ~DelayLinePoint() override;
 
@@ -106,30 +122,43 @@ public:
     /** Level ballistics of the points: quicker than a meter's, so the glow follows the rhythm. */
     static constexpr double decayDbPerSecond = 250.0;
 
+    // Settled once dark: without a level, read-outs only fall, and a dark point stays dark. A
+    // disabled point reads nothing, as it always has.
+    bool isSettled() override { return ! enabled || dark; }
+    void catchUp (juce::uint32 millisAgo) override;
+
 private:
-    /** What the meter decides of the drawing: the glow's brightness, and the clip colour. */
+    /** What the meter decides of the drawing: the dot's colour and the glow's, as painted. */
     struct MeterLook
     {
-        float brightness = -1.0f; // none while the row's feature is off
-        bool clipping = false;
+        bool enabled = false;
+        juce::Colour dot, glow;
+        bool dark = false; // no glow and no clip colour: the look of silence
 
-        bool operator== (const MeterLook& other) const noexcept { return brightness == other.brightness && clipping == other.clipping; }
+        bool operator== (const MeterLook& other) const noexcept { return enabled == other.enabled && dot == other.dot && glow == other.glow; }
         bool operator!= (const MeterLook& other) const noexcept { return ! operator== (other); }
     };
 
-    MeterLook getMeterLook();
+    /** Reads the level (and the peak on a row that shows clipping) as they are now. */
+    MeterLook getMeterLook (bool isEnabledNow);
 
     const juce::Colour colour;
     const bool showsClipping;
     double position = 0.0;
     float value = 0.0f;
     ShadowRenderer shadow;
-    // As last painted: a meter tick that changes nothing of it repaints nothing, so silent taps
-    // cost the message thread nothing at 30 Hz.
+    juce::Path dot;
+    juce::Rectangle<int> dotFor { -1, -1, -1, -1 }; // the bounds the dot was made for
+    // As last painted: a meter tick that changes no colour repaints nothing (a level that moves
+    // by less than a step of the colours looks the same), so silent taps cost the message
+    // thread nothing at 30 Hz.
     MeterLook paintedLook;
     // isEnabled() as of the last change of this point's or a parent's flag, or of its parents:
     // the meter's 30 Hz ticks read it without walking up the component tree.
     bool enabled = true;
+    // The look of the last tick was dark (see isSettled).
+    bool dark = false;
+    RepaintGatherer* gatherer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLinePoint)
 };

@@ -72,11 +72,19 @@ bool notAfter (double a, double b)
 {
     return a < b || kdsp::approximatelyEqual (a, b);
 }
+
+/** Top, middle and bottom label, each against the lane's left edge. */
+const juce::Justification labelJustifications[] { juce::Justification::topLeft, juce::Justification::centredLeft, juce::Justification::bottomLeft };
 } // namespace
 
 ParameterRowBase::ParameterRowBase (Labels labelsIn, PluginContext& contextIn, int valueStepsIn)
-    : context (contextIn), messageThreadSelf (this), labels (std::move (labelsIn)), valueSteps (valueStepsIn)
+    : context (contextIn), messageThreadSelf (this), labels (std::move (labelsIn)), labelFont (getRalewayBoldFont (-2.0f)), valueSteps (valueStepsIn)
 {
+    // The lane fills its bounds with an opaque colour: a repaint of its points then paints none
+    // of the views behind it, nor looks for what they would show through.
+    jassert (Palette::darkBackground.isOpaque());
+    setOpaque (true);
+
     subscribe (context);
 }
 
@@ -111,6 +119,9 @@ void ParameterRowBase::onGridSettingsUpdated (const flat::GridSettingsT& setting
 //==============================================================================
 void ParameterRowBase::paint (juce::Graphics& g)
 {
+    // Whatever was asked for is painted now (or lies outside the window).
+    pendingPointAreas.clear();
+
     const auto bounds = getLocalBounds();
     const auto x = bounds.getX();
     const auto y = bounds.getY();
@@ -143,12 +154,70 @@ void ParameterRowBase::paint (juce::Graphics& g)
         g.fillRect (column, y, 1, h);
     });
 
-    g.setColour (Palette::labelGrey);
-    g.setFont (getRalewayBoldFont (-2.0f));
     const auto area = bounds.reduced (6);
-    g.drawText (labels[0], area, juce::Justification::topLeft, true);
-    g.drawText (labels[1], area, juce::Justification::centredLeft, true);
-    g.drawText (labels[2], area, juce::Justification::bottomLeft, true);
+    updateLabelAreas (area);
+
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        if (g.clipRegionIntersects (labelAreas[i]))
+        {
+            g.setColour (Palette::labelGrey);
+            g.setFont (labelFont);
+            g.drawText (labels[i], area, labelJustifications[i], true);
+        }
+    }
+}
+
+void ParameterRowBase::updateLabelAreas (juce::Rectangle<int> textArea)
+{
+    const auto& font = labelFont;
+
+    if (textArea == labelAreasFor)
+        return;
+
+    labelAreasFor = textArea;
+
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        // Laid out as Graphics::drawText lays it out; widened for glyphs that reach past their advance.
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, labels[i], 0.0f, 0.0f, (float) textArea.getWidth(), true);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) textArea.getX(), (float) textArea.getY(), (float) textArea.getWidth(), (float) textArea.getHeight(), labelJustifications[i]);
+        labelAreas[i] = glyphs.getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (juce::roundToInt (font.getHeight()));
+    }
+}
+
+void ParameterRowBase::repaintPointArea (juce::Rectangle<int> area)
+{
+    const auto size = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
+
+    for (auto& pending : pendingPointAreas)
+    {
+        if (const auto joined = pending.getUnion (area); size (joined) <= size (pending) + size (area))
+        {
+            pending = joined;
+            repaint (joined);
+            return;
+        }
+    }
+
+    pendingPointAreas.push_back (area);
+
+    // A row that is not painted (out of the viewport's view) keeps gathering: past a row's worth
+    // of separate areas, one that holds them all.
+    if (pendingPointAreas.size() > 64)
+    {
+        auto all = pendingPointAreas.front();
+
+        for (const auto& pending : pendingPointAreas)
+            all = all.getUnion (pending);
+
+        pendingPointAreas.assign (1, all);
+        repaint (all);
+        return;
+    }
+
+    repaint (area);
 }
 
 void ParameterRowBase::walkVerticalLines (int firstColumn, int lastColumn, const std::function<void (int, LineKind)>& draw) const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "DelayLinePoint.h"
+
 #include <gui/components/timeline/Timeline.h>
 #include <juce/ChannelConfiguration.h>
 
 #include <array>
+#include <vector>
 
 class DelayLineList;
 class MainParameter;
@@ -16,8 +19,11 @@ class MainParameter;
     Grid settings that would make the lines or the snapping divide by zero or never end (a
     division outside 1..64) are replaced by the defaults when they arrive; see
     getUsableGridSettings. Time signatures arrive usable already (usableTimeSignature).
+
+    The points' meter repaints are gathered into fewer, larger areas (see repaintPointArea).
 */
 class ParameterRowBase : public Timeline
+    , public DelayLinePoint::RepaintGatherer
 {
 public:
     /** Top, middle and bottom axis labels. */
@@ -32,6 +38,17 @@ public:
 
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
+
+    /**
+        Repaints a point's area, joined to an area already asked for since the last paint when
+        the two together are no larger than apart: the points of a meter tick then reach the
+        window as a few strips along the row instead of one small area each, which JUCE clears,
+        clips to and hands to the window server one by one.
+    */
+    void repaintPointArea (juce::Rectangle<int> area) override;
+
+    /** The areas asked for since the last paint, in this row's coordinates. */
+    const std::vector<juce::Rectangle<int>>& getPendingPointAreas() const noexcept { return pendingPointAreas; }
 
     void onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature) override;
     void onGridSettingsUpdated (const flat::GridSettingsT& settings) override;
@@ -88,7 +105,14 @@ protected:
     const juce::Component::SafePointer<ParameterRowBase> messageThreadSelf;
 
 private:
+    /** Where each label's glyphs may draw: a paint that does not reach them leaves the text out. */
+    void updateLabelAreas (juce::Rectangle<int> textArea);
+
     Labels labels;
+    const juce::Font labelFont;
+    std::array<juce::Rectangle<int>, 3> labelAreas;
+    juce::Rectangle<int> labelAreasFor;
+    std::vector<juce::Rectangle<int>> pendingPointAreas;
     flat::GridSettingsT gridSettings;
     juce::AudioPlayHead::TimeSignature timeSignature;
     int valueSteps;
