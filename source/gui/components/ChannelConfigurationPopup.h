@@ -34,6 +34,8 @@ private:
     DisplayButton inputButton { "Input configuration" };
     DisplayButton outputButton { "Output configuration" };
     TextButton closeButton { "Close" };
+    // Made here, on the message thread: a host thread only copies it.
+    const SafePointer<ChannelConfigurationPopup> self { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelConfigurationPopup)
 };

@@ -4,6 +4,7 @@
 #include "SingleParameterTile.h"
 
 #include <gui/lookandfeel/Palette.h>
+#include <juce/gui/MessageThreadHandover.h>
 
 #include <BinaryData.h>
 
@@ -107,18 +108,12 @@ std::optional<int> MainParametersSection::getRequestedHeight() const
 
 void MainParametersSection::onRunningChannelConfigurationUpdated (const kdsp::ChannelConfiguration& configuration)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::MessageManager::callAsync ([section = self, configuration] {
-            if (section == nullptr)
-                return;
-
+    if (kdsp::postUnlessOnMessageThread (self, [configuration] (MainParametersSection& section) {
             // What runs by now, should the configuration have moved on meanwhile.
-            const auto* model = section->getPluginChannelConfiguration();
-            section->showTilesFor (model != nullptr ? model->getRunningChannelConfiguration() : configuration);
-        });
+            const auto* model = section.getPluginChannelConfiguration();
+            section.showTilesFor (model != nullptr ? model->getRunningChannelConfiguration() : configuration);
+        }))
         return;
-    }
 
     showTilesFor (configuration);
 }

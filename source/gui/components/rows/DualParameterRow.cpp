@@ -1,8 +1,8 @@
 #include "DualParameterRow.h"
 #include "DualParameterContextMenu.h"
-#include "MessageThreadHandOff.h"
 
 #include <gui/lookandfeel/Palette.h>
+#include <juce/gui/MessageThreadHandover.h>
 #include <model/MainParameter.h>
 #include <model/ParameterTypes.h>
 
@@ -82,7 +82,7 @@ const DualParameterRow::Entry* DualParameterRow::findEntry (int id) const
 void DualParameterRow::onDelayLineUpdated (int id, const DelayLine* line)
 {
     // From a host thread the tap is looked up again on the message thread: it may be gone by then.
-    if (deferToMessageThread<ParameterRowBase> (messageThreadSelf, [id] (ParameterRowBase& row) {
+    if (kdsp::postUnlessOnMessageThread (messageThreadSelf, [id] (ParameterRowBase& row) {
             auto& self = static_cast<DualParameterRow&> (row);
             self.onDelayLineUpdated (id, self.context.getDelayLineList().findDelayLine (id));
         }))

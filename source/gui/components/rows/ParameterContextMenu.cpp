@@ -3,6 +3,7 @@
 #include <gui/lookandfeel/DelayLookAndFeel.h>
 #include <gui/lookandfeel/Fonts.h>
 #include <gui/lookandfeel/Palette.h>
+#include <juce/gui/MessageThreadHandover.h>
 #include <model/ParameterTypes.h>
 
 #include <cmath>
@@ -95,22 +96,9 @@ void ParameterContextMenu::resized()
 }
 
 //==============================================================================
-bool ParameterContextMenu::handOverToMessageThread (std::function<void (ParameterContextMenu&)> work)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return false;
-
-    juce::MessageManager::callAsync ([menu = safeThis, work = std::move (work)] {
-        if (menu != nullptr)
-            work (*menu);
-    });
-
-    return true;
-}
-
 void ParameterContextMenu::onBpmUpdated (double newBpm, bool isHostBpm)
 {
-    if (handOverToMessageThread ([newBpm, isHostBpm] (ParameterContextMenu& m) { m.onBpmUpdated (newBpm, isHostBpm); }))
+    if (kdsp::postUnlessOnMessageThread (safeThis, [newBpm, isHostBpm] (ParameterContextMenu& m) { m.onBpmUpdated (newBpm, isHostBpm); }))
         return;
 
     bpm = newBpm;
@@ -119,7 +107,7 @@ void ParameterContextMenu::onBpmUpdated (double newBpm, bool isHostBpm)
 
 void ParameterContextMenu::onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature)
 {
-    if (handOverToMessageThread ([signature] (ParameterContextMenu& m) { m.onTimeSignatureUpdated (signature); }))
+    if (kdsp::postUnlessOnMessageThread (safeThis, [signature] (ParameterContextMenu& m) { m.onTimeSignatureUpdated (signature); }))
         return;
 
     timeSignature = signature;
@@ -132,7 +120,7 @@ void ParameterContextMenu::onDelayLineUpdated (int tapId, const DelayLine* line)
         return;
 
     // The line may be gone by the time the message thread runs: look it up again there.
-    if (handOverToMessageThread ([tapId] (ParameterContextMenu& m) {
+    if (kdsp::postUnlessOnMessageThread (safeThis, [tapId] (ParameterContextMenu& m) {
             auto* list = m.getLiveDelayLineList();
             m.onDelayLineUpdated (tapId, list != nullptr ? list->findDelayLine (tapId) : nullptr);
         }))

@@ -83,7 +83,6 @@ private:
     void resetTap();
     void deleteTap();
     void dismissMenu();
-    bool handOverToMessageThread (std::function<void (ParameterContextMenu&)> work);
     DelayLineList* getLiveDelayLineList() const;
 
     static constexpr int topGap = 5;

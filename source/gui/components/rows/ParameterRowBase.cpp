@@ -1,11 +1,10 @@
 #include "ParameterRowBase.h"
 
-#include "MessageThreadHandOff.h"
-
 #include <dsp/DelayLineList.h>
 #include <gui/lookandfeel/Fonts.h>
 #include <gui/lookandfeel/Palette.h>
 #include <juce/ApproximatelyEqual.h>
+#include <juce/gui/MessageThreadHandover.h>
 #include <model/MainParameter.h>
 
 #include <cmath>
@@ -392,7 +391,7 @@ void ParameterRowBase::followEnableParameter (const MainParameter& parameter, fl
         return;
 
     // From a host thread the switch is read again on the message thread, where it is applied.
-    const auto applied = deferToMessageThread<ParameterRowBase> (messageThreadSelf, [enableType] (ParameterRowBase& row) {
+    const auto applied = kdsp::postUnlessOnMessageThread (messageThreadSelf, [enableType] (ParameterRowBase& row) {
         for (auto* p : row.context.getParameters())
             if (auto* main = dynamic_cast<const MainParameter*> (p); main != nullptr && main->getType() == enableType)
                 row.setEnabled (main->getValue() >= 0.5f);

@@ -1,7 +1,7 @@
 #include "SingleParameterRow.h"
-#include "MessageThreadHandOff.h"
 #include "SingleParameterContextMenu.h"
 
+#include <juce/gui/MessageThreadHandover.h>
 #include <model/MainParameter.h>
 #include <model/ParameterTypes.h>
 
@@ -50,7 +50,7 @@ DelayLinePoint* SingleParameterRow::findPoint (int id) const
 void SingleParameterRow::onDelayLineUpdated (int id, const DelayLine* line)
 {
     // From a host thread the tap is looked up again on the message thread: it may be gone by then.
-    if (deferToMessageThread<ParameterRowBase> (messageThreadSelf, [id] (ParameterRowBase& row) {
+    if (kdsp::postUnlessOnMessageThread (messageThreadSelf, [id] (ParameterRowBase& row) {
             auto& self = static_cast<SingleParameterRow&> (row);
             self.onDelayLineUpdated (id, self.context.getDelayLineList().findDelayLine (id));
         }))
