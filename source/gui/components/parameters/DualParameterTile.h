@@ -15,16 +15,8 @@ public:
     DualParameterTile (TypedParameter& innerParameter,
                        TypedParameter& outerParameter,
                        juce::Image titleImage,
-                       juce::Colour outerValueColour,
-                       juce::Colour innerValueColour,
-                       juce::Image innerFilmStrip,
-                       juce::Image outerFilmStrip,
-                       bool innerInverted,
-                       bool outerInverted,
-                       const juce::String& innerTooltip,
-                       const juce::String& outerTooltip,
-                       const juce::String& outerValueTooltip,
-                       const juce::String& innerValueTooltip);
+                       const KnobDescription& inner,
+                       const KnobDescription& outer);
     ~DualParameterTile() override;
 
     void paint (juce::Graphics& g) override;

@@ -9,12 +9,7 @@
 class SingleParameterTile : public ParameterTileBase
 {
 public:
-    SingleParameterTile (TypedParameter& parameter,
-                         juce::Image filmStrip,
-                         juce::Image titleImage,
-                         juce::Colour colour,
-                         const juce::String& knobTooltip,
-                         const juce::String& valueTooltip);
+    SingleParameterTile (TypedParameter& parameter, juce::Image titleImage, const KnobDescription& description);
     ~SingleParameterTile() override;
 
     void paint (juce::Graphics& g) override;
