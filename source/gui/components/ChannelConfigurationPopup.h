@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DisplayButton.h"
 #include "PopupBackgroundComponent.h"
+#include "widgets/DisplayButton.h"
 #include "widgets/TextButton.h"
 
 #include <model/PluginChannelConfiguration.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CheckButton.h"
 #include "PopupMenuBase.h"
+#include "widgets/CheckButton.h"
 
 #include <model/PluginContext.h>
 

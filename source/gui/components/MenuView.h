@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DivisionMenu.h"
-#include "MenuLabel.h"
 #include "PopupMenuBase.h"
 #include "widgets/CheckBoxWithLabel.h"
+#include "widgets/MenuLabel.h"
 #include "widgets/MenuTextEditor.h"
 #include "widgets/TextButton.h"
 
