@@ -30,10 +30,9 @@ public:
     void onTimelineSettingsUpdated (const flat::TimelineSettingsT& settings) override;
 
     int getNumBars() const noexcept { return timelineSettings.numBars; }
-    double getZoom() const noexcept { return timelineSettings.zoom; }
     double getScrollX() const noexcept { return timelineSettings.scrollX; }
 
-    double getBarWidth() const noexcept { return getZoom() * barWidthAtZoomOne; }
+    double getBarWidth() const noexcept { return timelineSettings.zoom * barWidthAtZoomOne; }
     int getBarWidthInt() const noexcept { return static_cast<int> (getBarWidth()); }
     double getContentWidth() const noexcept { return getBarWidth() * getNumBars() + leftMargin; }
     double getScrollXInPixels() const noexcept { return getBarWidth() * timelineSettings.scrollX; }
