@@ -8,8 +8,7 @@
 #  - modal loops: nothing under source/ or kdsp-common-cpp/ calls one of JUCE's blocking modal
 #    functions (JUCE is built with JUCE_MODAL_LOOPS_PERMITTED=1 for the tests, so the compiler
 #    would not stop them; hosts break under nested message loops);
-#  - format: every C++ file matches .clang-format, except the older ones in
-#    scripts/format-legacy.txt.
+#  - format: every C++ file matches .clang-format.
 # A line that must break the modal-loop rule anyway (a non-modal function that shares a name)
 # carries the comment "check-code: not modal".
 # Usage: scripts/check-code.sh [--fix]   (--fix formats the checked files in place)
@@ -161,8 +160,7 @@ clang_format="$(command -v clang-format-14 || true)"
 if [ -z "$clang_format" ]; then
     fail "clang-format-14 is missing (scripts/install-deps.sh installs it)"
 else
-    mapfile -t legacy < <(grep -vE '^[[:space:]]*(#|$)' scripts/format-legacy.txt)
-    mapfile -t checked < <(cpp_files source kdsp-common-cpp tests tools bench | grep -vxF -f <(printf '%s\n' "${legacy[@]}" ""))
+    mapfile -t checked < <(cpp_files source kdsp-common-cpp tests tools bench)
     existing=()
     for file in "${checked[@]}"; do
         [ -f "$file" ] && existing+=("$file")

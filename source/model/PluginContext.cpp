@@ -41,11 +41,11 @@ void PluginContext::setHostSyncEnabled (bool enabled, Subscriber* except)
     hostSyncEnabled = enabled;
     const auto activeBpm = enabled ? hostBpm : manualBpm;
 
-    subscribers.callAsync ([enabled, activeBpm] (Subscriber& s)
-    {
+    subscribers.callAsync ([enabled, activeBpm] (Subscriber& s) {
         s.onHostSyncEnabledUpdated (enabled);
         s.onBpmUpdated (activeBpm, enabled);
-    }, except);
+    },
+                           except);
 }
 
 void PluginContext::setTooltipsEnabled (bool enabled)

@@ -73,18 +73,15 @@ MainPluginProcessor::MainPluginProcessor()
     }
 
     // Each value as the construction callbacks will deliver it: only later changes are news.
-    forEachTypedParameter ([this] (TypedParameter& p)
-    {
+    forEachTypedParameter ([this] (TypedParameter& p) {
         if (numAppliedParameters < static_cast<int> (appliedParameters.size()))
             appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue(), p.getChangeCount() };
     });
 
     triggerAsyncUpdate();
 
-    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples)
-    {
-        juce::MessageManager::callAsync ([weak, samples]
-        {
+    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples) {
+        juce::MessageManager::callAsync ([weak, samples] {
             if (auto* p = weak.get())
                 p->updateLatency (samples);
         });
@@ -376,8 +373,8 @@ bool MainPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     juce::PluginHostType host;
     HostInfo info;
     info.isAppleValidatorOrLogic = host.type == juce::PluginHostType::AppleInfoHelper
-                                || host.type == juce::PluginHostType::AppleLogic
-                                || host.type == juce::PluginHostType::AUVal;
+        || host.type == juce::PluginHostType::AppleLogic
+        || host.type == juce::PluginHostType::AUVal;
     info.hostPath = juce::PluginHostType::getHostPath();
     return isLayoutSupported (layouts, info);
 }
@@ -388,7 +385,7 @@ bool MainPluginProcessor::isLayoutSupported (const BusesLayout& layouts, const H
         return true;
 
     return PluginChannelConfiguration::isSupportedLayout ({ layouts.getMainInputChannelSet(), layouts.getMainOutputChannelSet() },
-                                                         PluginChannelConfiguration::LayoutSource::host);
+                                                          PluginChannelConfiguration::LayoutSource::host);
 }
 
 //==============================================================================

@@ -35,8 +35,7 @@ TEST (StateOrdering, ValidThenBrokenRestoreEndsInTheDefaultsOnly)
         auto processor = makeSettledProcessor();
         processor->getDelayLineList().removeAllDelayLines();
 
-        const auto restoreBoth = [&]
-        {
+        const auto restoreBoth = [&] {
             restore (*processor, pack (*makeCompleteState()));
             restore (*processor, brokenState());
         };

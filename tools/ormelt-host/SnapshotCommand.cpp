@@ -79,7 +79,7 @@ x11::WindowPixels grabWhenSettled (unsigned long window)
         }
 
         const auto settled = elapsed >= minimumWaitMilliseconds && current.argb == previous.argb
-                          && current.width == previous.width && current.height == previous.height;
+            && current.width == previous.width && current.height == previous.height;
 
         if ((settled && ! showsUnpaintedArea (current)) || elapsed > maximumWaitMilliseconds)
             return current;

@@ -5,10 +5,10 @@ namespace kdsp
 {
 namespace
 {
-    using namespace surround_steps;
+using namespace surround_steps;
 
-    constexpr size_t leftSurround = 4;
-    constexpr size_t rightSurround = 5;
+constexpr size_t leftSurround = 4;
+constexpr size_t rightSurround = 5;
 } // namespace
 
 void MonoStereoTo_5_1_Panner::applyPans (size_t numInputs)

@@ -4,14 +4,14 @@ namespace kdsp
 {
 namespace
 {
-    using namespace surround_steps;
+using namespace surround_steps;
 
-    constexpr size_t leftSide = 4;
-    constexpr size_t rightSide = 5;
-    constexpr size_t leftRear = 6;
-    constexpr size_t rightRear = 7;
-    constexpr size_t topSideLeft = 8;
-    constexpr size_t topSideRight = 9;
+constexpr size_t leftSide = 4;
+constexpr size_t rightSide = 5;
+constexpr size_t leftRear = 6;
+constexpr size_t rightRear = 7;
+constexpr size_t topSideLeft = 8;
+constexpr size_t topSideRight = 9;
 } // namespace
 
 void MonoStereoTo_7_1_2_Panner::applyPans (size_t numInputs)

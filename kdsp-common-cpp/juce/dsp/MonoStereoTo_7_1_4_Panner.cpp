@@ -5,16 +5,16 @@ namespace kdsp
 {
 namespace
 {
-    using namespace surround_steps;
+using namespace surround_steps;
 
-    constexpr size_t leftSide = 4;
-    constexpr size_t rightSide = 5;
-    constexpr size_t topFrontLeft = 6;
-    constexpr size_t topFrontRight = 7;
-    constexpr size_t topRearLeft = 8;
-    constexpr size_t topRearRight = 9;
-    constexpr size_t leftRear = 10;
-    constexpr size_t rightRear = 11;
+constexpr size_t leftSide = 4;
+constexpr size_t rightSide = 5;
+constexpr size_t topFrontLeft = 6;
+constexpr size_t topFrontRight = 7;
+constexpr size_t topRearLeft = 8;
+constexpr size_t topRearRight = 9;
+constexpr size_t leftRear = 10;
+constexpr size_t rightRear = 11;
 } // namespace
 
 void MonoStereoTo_7_1_4_Panner::applyPans (size_t numInputs)
