@@ -1,6 +1,6 @@
 #include "BenchmarkSupport.h"
 
-#include <plugin/MainParameter.h>
+#include <model/MainParameter.h>
 
 #include <spdlog/spdlog.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 
 #include <functional>
 

@@ -42,8 +42,7 @@ void pitchShifterRealTimeFactor (benchmark::State& state)
 
     // Past the stretcher's start-up, which is lighter than its steady state.
     int position = 0;
-    const auto advance = [&]
-    {
+    const auto advance = [&] {
         for (int ch = 0; ch < numChannels; ++ch)
             in[(size_t) ch] = input[(size_t) ch].data() + position;
         shifter.process (in.data(), out.data(), blockSize);

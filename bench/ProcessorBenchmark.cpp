@@ -26,8 +26,10 @@ using namespace bench_support;
 struct Layout
 {
     const char* name;
-    CS (*in)();
-    CS (*out)();
+    CS (*in)
+    ();
+    CS (*out)
+    ();
 };
 
 const Layout layouts[] {
@@ -156,8 +158,7 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
     juce::MidiBuffer midi;
     int position = 0;
 
-    const auto renderBlock = [&]
-    {
+    const auto renderBlock = [&] {
         for (int ch = 0; ch < numInputs; ++ch)
             buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
 
@@ -199,8 +200,7 @@ bool worthMeasuring (const Layout& layout, int numTaps, Pitch pitch)
     }
 }
 
-const bool registered = []
-{
+const bool registered = [] {
     for (const auto& layout : layouts)
         for (const auto numTaps : { 1, 4, 16, 64 })
             for (const auto pitch : { Pitch::off, Pitch::same, Pitch::four, Pitch::each })
@@ -208,8 +208,7 @@ const bool registered = []
                 {
                     const auto name = std::string ("Processor/") + layout.name + "/taps:" + std::to_string (numTaps) + "/pitch:" + nameOf (pitch);
 
-                    benchmark::RegisterBenchmark (name.c_str(), [&layout, numTaps, pitch] (benchmark::State& state)
-                    {
+                    benchmark::RegisterBenchmark (name.c_str(), [&layout, numTaps, pitch] (benchmark::State& state) {
                         processorBenchmark (state, layout, numTaps, pitch);
                     })->Unit (benchmark::kMicrosecond);
                 }
@@ -218,8 +217,7 @@ const bool registered = []
     for (const auto numTaps : { 16, 64 })
     {
         const auto name = "Processor/stereo>7.1.4:spread/taps:" + std::to_string (numTaps) + "/pitch:off";
-        benchmark::RegisterBenchmark (name.c_str(), [numTaps] (benchmark::State& state)
-        {
+        benchmark::RegisterBenchmark (name.c_str(), [numTaps] (benchmark::State& state) {
             processorBenchmark (state, layouts[2], numTaps, Pitch::off, true);
         })->Unit (benchmark::kMicrosecond);
     }

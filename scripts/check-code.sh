@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Quick checks of the source text, run by scripts/test.sh before it builds anything:
-#  - layers: source/dsp and source/plugin include no GUI code (gui/ or juce_gui_* headers, nor
-#    JuceHeader.h, which brings every module), apart from the processor's createEditor file;
+#  - layers: the folders of source/ stack model -> dsp -> gui -> processor, and a file includes
+#    only from its own folder and those before it; of gui/, the processor includes nothing but
+#    the editor, in its createEditor file. model/, dsp/ and processor/ include no GUI code
+#    (juce_gui_* headers, nor JuceHeader.h, which brings every module), that file apart; the
+#    widgets and the look-and-feel include neither the model (nor its schema) nor the engine;
 #  - modal loops: nothing under source/ or kdsp-common-cpp/ calls one of JUCE's blocking modal
 #    functions (JUCE is built with JUCE_MODAL_LOOPS_PERMITTED=1 for the tests, so the compiler
 #    would not stop them; hosts break under nested message loops);
-#  - format: every C++ file matches .clang-format, except the older ones in
-#    scripts/format-legacy.txt.
+#  - format: every C++ file matches .clang-format.
 # A line that must break the modal-loop rule anyway (a non-modal function that shares a name)
 # carries the comment "check-code: not modal".
 # Usage: scripts/check-code.sh [--fix]   (--fix formats the checked files in place)
@@ -35,13 +37,89 @@ cpp_files()
 
 #==============================================================================
 # Layers
-editor_file="source/plugin/MainPluginProcessor.cpp"
-mapfile -t layer_hits < <(cpp_files source/dsp source/plugin \
-    | grep -vxF "$editor_file" \
-    | xargs -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*/)?(gui/|juce_gui_|JuceHeader\.h)' || true)
+layers=(model dsp gui processor)
+editor_file="source/processor/MainPluginProcessor.cpp"
+editor_header="gui/components/PluginEditor.h"
 
-if [ ${#layer_hits[@]} -gt 0 ]; then
-    fail "source/dsp and source/plugin must not include GUI code (only $editor_file may, for createEditor):" "${layer_hits[@]}"
+# Prints "file:line:folder:include" for every include of a file under source/ that resolves to a
+# folder of source/: <folder/...> as written, "..." relative to the including file.
+source_includes()
+{
+    cpp_files source | xargs -r awk '
+        match ($0, /^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]/) {
+            line = substr ($0, RSTART, RLENGTH)
+            quoted = index (line, "\"") > 0
+            sub (/^[^<"]*[<"]/, "", line)
+            sub (/[>"]$/, "", line)
+            target = line
+
+            if (quoted) {
+                # Relative to the including file, with ./ and ../ worked out.
+                dir = FILENAME
+                sub (/[^\/]*$/, "", dir)
+                n = split (dir line, parts, "/")
+                depth = 0
+                for (i = 1; i <= n; ++i) {
+                    if (parts[i] == "" || parts[i] == ".") continue
+                    if (parts[i] == "..") { if (depth > 0) --depth; continue }
+                    kept[++depth] = parts[i]
+                }
+                target = ""
+                for (i = 1; i <= depth; ++i) target = target (i > 1 ? "/" : "") kept[i]
+                if (target !~ /^source\//) next
+                sub (/^source\//, "", target)
+            }
+
+            folder = target
+            sub (/\/.*$/, "", folder)
+            print FILENAME ":" FNR ":" folder ":" target
+        }'
+}
+
+layer_rank()
+{
+    local i
+    for i in "${!layers[@]}"; do
+        [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }
+    done
+    echo -1
+}
+
+upward=()
+while IFS=: read -r file line folder target; do
+    own="${file#source/}"
+    own="${own%%/*}"
+    own_rank="$(layer_rank "$own")"
+    target_rank="$(layer_rank "$folder")"
+
+    # The processor sits on the editor only to make it: the engine stays free of editor code.
+    if [ "$own" = processor ] && [ "$folder" = gui ]; then
+        [ "$file" = "$editor_file" ] && [ "$target" = "$editor_header" ] && continue
+    elif [ "$own_rank" -lt 0 ] || [ "$target_rank" -le "$own_rank" ]; then
+        continue
+    fi
+
+    upward+=("$file:$line: $target")
+done < <(source_includes)
+
+if [ ${#upward[@]} -gt 0 ]; then
+    fail "includes across the layers (model -> dsp -> gui -> processor, each from those before it; of gui/, the processor includes only $editor_header, in $editor_file, for createEditor):" "${upward[@]}"
+fi
+
+mapfile -t gui_hits < <(cpp_files source/model source/dsp source/processor \
+    | grep -vxF "$editor_file" \
+    | xargs -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*/)?(juce_gui_|JuceHeader\.h)' || true)
+
+if [ ${#gui_hits[@]} -gt 0 ]; then
+    fail "source/model, source/dsp and source/processor must not include GUI code (only $editor_file may, for createEditor):" "${gui_hits[@]}"
+fi
+
+mapfile -t leaf_hits < <(source_includes \
+    | grep -E '^source/gui/(components/widgets|lookandfeel)/' \
+    | grep -E '^[^:]+:[0-9]+:(model|dsp|processor|PluginState_generated\.h):' || true)
+
+if [ ${#leaf_hits[@]} -gt 0 ]; then
+    fail "the widgets (gui/components/widgets) and the look-and-feel (gui/lookandfeel) must not include the model or the engine:" "${leaf_hits[@]}"
 fi
 
 #==============================================================================
@@ -82,8 +160,7 @@ clang_format="$(command -v clang-format-14 || true)"
 if [ -z "$clang_format" ]; then
     fail "clang-format-14 is missing (scripts/install-deps.sh installs it)"
 else
-    mapfile -t legacy < <(grep -vE '^[[:space:]]*(#|$)' scripts/format-legacy.txt)
-    mapfile -t checked < <(cpp_files source kdsp-common-cpp tests tools bench | grep -vxF -f <(printf '%s\n' "${legacy[@]}" ""))
+    mapfile -t checked < <(cpp_files source kdsp-common-cpp tests tools bench)
     existing=()
     for file in "${checked[@]}"; do
         [ -f "$file" ] && existing+=("$file")

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Renders the editor in each of its named states (see `ormelt-host snapshot --list`) into one
 # folder, a PNG per state, with the command-line host of a build made by scripts/build.sh.
-# Without an X display it runs the host under xvfb-run. States whose views the build lacks are
-# skipped with a line saying so.
+# Without an X display it runs the host under xvfb-run.
 # Usage: scripts/screenshots.sh [--update-docs] [output-dir]   (default: build/screenshots)
 #   --update-docs also copies the default state to docs/editor.png, the README's picture.
 set -euo pipefail

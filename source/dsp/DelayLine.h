@@ -7,9 +7,9 @@
 #include <dsp/BlockDelayLine.h>
 #include <dsp/HighLowPassFilter.h>
 #include <dsp/InputHistory.h>
-#include <dsp/meter/LevelMeter.h>
 #include <dsp/PitchShifter.h>
 #include <dsp/TapReader.h>
+#include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/dsp/SurroundPanner.h>
 #include <juce/subscribers/Subscription.h>
@@ -51,7 +51,11 @@ public:
         SharedFloat (float v = 0.0f) noexcept : value (v) {}
         SharedFloat (const SharedFloat& other) noexcept : value (static_cast<float> (other)) {}
         SharedFloat& operator= (const SharedFloat& other) noexcept { return *this = static_cast<float> (other); }
-        SharedFloat& operator= (float v) noexcept { value.store (v, std::memory_order_relaxed); return *this; }
+        SharedFloat& operator= (float v) noexcept
+        {
+            value.store (v, std::memory_order_relaxed);
+            return *this;
+        }
         operator float() const noexcept { return value.load (std::memory_order_relaxed); }
 
     private:

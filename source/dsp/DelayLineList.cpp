@@ -1,8 +1,8 @@
 #include "DelayLineList.h"
 
 #include <juce/logging/Log.h>
-#include <plugin/MainParameter.h>
-#include <plugin/PluginContext.h>
+#include <model/MainParameter.h>
+#include <model/PluginContext.h>
 
 #include <algorithm>
 #include <limits>

@@ -138,8 +138,7 @@ namespace
 {
 // Eight lanes per operation where the processor has them; the arithmetic is the same. Known
 // before any audio runs, so the audio thread never waits on a first-use guard.
-const bool wideLanes = []
-{
+const bool wideLanes = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx") != 0;
 }();
@@ -299,8 +298,8 @@ void HighLowPassFilter::processGroup (float* const* channels, int numChannels, i
 {
     switch (numChannels)
     {
-        case 2:  processLanes<2> (channels, numSamples, hp, lp); break;
-        case 3:  processLanes<3> (channels, numSamples, hp, lp); break;
+        case 2: processLanes<2> (channels, numSamples, hp, lp); break;
+        case 3: processLanes<3> (channels, numSamples, hp, lp); break;
         default: processLanes<4> (channels, numSamples, hp, lp); break;
     }
 }
@@ -350,8 +349,7 @@ void HighLowPassFilter::processLanes (const Lane* lanes, int numLanes, int numSa
             pointers[k][i] = l[i]->samples;
         }
 
-        const auto coefficient = [&] (float Coefficients::*member, bool high)
-        {
+        const auto coefficient = [&] (float Coefficients::*member, bool high) {
             const auto of = [&] (int i) { return (high ? *l[i]->highPass : *l[i]->lowPass).*member; };
             return _mm_setr_ps (of (0), of (1), of (2), of (3));
         };
@@ -512,18 +510,13 @@ __attribute__ ((target ("avx"))) void HighLowPassFilter::processWideLanes (const
         {
             const auto& hp = *l[i]->highPass;
             const auto& lp = *l[i]->lowPass;
-            const float lane[18] = { hp.c1, hp.a1, hp.m, hp.a2, hp.e, hp.h, hp.hk,
-                                     lp.c1, lp.a1, lp.m, lp.a2, lp.e, lp.g2h, lp.halfE,
-                                     l[i]->highPassState->s1, l[i]->highPassState->s2,
-                                     l[i]->lowPassState->s1, l[i]->lowPassState->s2 };
+            const float lane[18] = { hp.c1, hp.a1, hp.m, hp.a2, hp.e, hp.h, hp.hk, lp.c1, lp.a1, lp.m, lp.a2, lp.e, lp.g2h, lp.halfE, l[i]->highPassState->s1, l[i]->highPassState->s2, l[i]->lowPassState->s1, l[i]->lowPassState->s2 };
 
             for (int m = 0; m < 18; ++m)
                 values[m][i] = lane[m];
         }
 
-        __m256* const targets[18] = { &v[k].hc1, &v[k].ha1, &v[k].hm, &v[k].ha2, &v[k].he, &v[k].hh, &v[k].hhk,
-                                      &v[k].lc1, &v[k].la1, &v[k].lm, &v[k].la2, &v[k].le, &v[k].lg2h, &v[k].lhalfE,
-                                      &v[k].a1, &v[k].a2, &v[k].b1, &v[k].b2 };
+        __m256* const targets[18] = { &v[k].hc1, &v[k].ha1, &v[k].hm, &v[k].ha2, &v[k].he, &v[k].hh, &v[k].hhk, &v[k].lc1, &v[k].la1, &v[k].lm, &v[k].la2, &v[k].le, &v[k].lg2h, &v[k].lhalfE, &v[k].a1, &v[k].a2, &v[k].b1, &v[k].b2 };
 
         for (int m = 0; m < 18; ++m)
             *targets[m] = _mm256_load_ps (values[m]);

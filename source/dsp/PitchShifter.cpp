@@ -10,7 +10,7 @@
 #include <vector>
 
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
-#include <xmmintrin.h>
+ #include <xmmintrin.h>
 #endif
 
 namespace
@@ -47,7 +47,10 @@ class ScopedFlushDenormals
 {
 public:
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
-    ScopedFlushDenormals() : previous (_mm_getcsr()) { _mm_setcsr (previous | 0x8040); }
+    ScopedFlushDenormals() : previous (_mm_getcsr())
+    {
+        _mm_setcsr (previous | 0x8040);
+    }
     ~ScopedFlushDenormals() { _mm_setcsr (previous); }
 
 private:
@@ -169,11 +172,11 @@ namespace
 std::unique_ptr<RubberBandStretcher> makeStretcher (double sampleRate, int numChannels)
 {
     RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
-                                         | RubberBandStretcher::OptionEngineFiner
-                                         | RubberBandStretcher::OptionWindowShort
-                                         | RubberBandStretcher::OptionThreadingNever
-                                         | RubberBandStretcher::OptionPitchHighConsistency
-                                         | RubberBandStretcher::OptionFormantShifted;
+        | RubberBandStretcher::OptionEngineFiner
+        | RubberBandStretcher::OptionWindowShort
+        | RubberBandStretcher::OptionThreadingNever
+        | RubberBandStretcher::OptionPitchHighConsistency
+        | RubberBandStretcher::OptionFormantShifted;
     if (numChannels == 2)
         options |= RubberBandStretcher::OptionChannelsTogether;
 
@@ -395,7 +398,7 @@ void PitchShifter::Impl::feedChunk()
             const float gain = (float) (preDelayFadePosition + 1) / (float) preDelayFadeLength;
             for (int ch = 0; ch < numChannels; ++ch)
                 chunk[(size_t) ch][(size_t) i] = history.get (ch, t - preDelayFrom) * (1.0f - gain)
-                                                 + history.get (ch, t - preDelay) * gain;
+                    + history.get (ch, t - preDelay) * gain;
 
             if (++preDelayFadePosition >= preDelayFadeLength)
                 preDelayFading = false;
@@ -452,7 +455,7 @@ void PitchShifter::Impl::renderOutput (float* const* out, int numSamples)
 
         const int64_t index = t - streamOrigin + outputOffset;
         const bool haveShifted = stretcherRunning && mix > 0.0f && index >= 0 && index < outputCount
-                                 && index >= outputCount - output.getSize();
+            && index >= outputCount - output.getSize();
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

@@ -1,4 +1,4 @@
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 #include <support/CapturedLog.h>
 #include <support/TestHelpers.h>
@@ -450,8 +450,7 @@ TEST (ChannelConfigurationThreads, HostThreadChangesWhileTheMessageThreadSubscri
     std::atomic<int> impossibleCounts { 0 };
 
     // The audio thread reads the running counts as one pair.
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! done)
         {
             const auto c = f.configuration.getRunningChannelCounts();
@@ -460,8 +459,7 @@ TEST (ChannelConfigurationThreads, HostThreadChangesWhileTheMessageThreadSubscri
         }
     });
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < 500; ++i)
             f.configuration.setPluginChannelConfiguration (i % 2 == 0 ? Config { stereo, stereo } : Config { mono, s714 });
         done = true;

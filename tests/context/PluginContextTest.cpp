@@ -1,4 +1,4 @@
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <support/TestContext.h>
 #include <support/TestHelpers.h>
@@ -110,8 +110,7 @@ TEST_F (PluginContextTest, HostTempoStoredSilentlyIsAnnouncedWithHostSyncInOneDe
 
     // Anything posted from the first callback arrives after the delivery that carried it.
     bool markerPosted = false;
-    recorder.afterEvent = [&]
-    {
+    recorder.afterEvent = [&] {
         if (! std::exchange (markerPosted, true))
             juce::MessageManager::callAsync ([this] { recorder.events.push_back ("next delivery"); });
     };
@@ -136,13 +135,13 @@ TEST_F (PluginContextTest, TempoIsComparedApproximately)
 
     const Row rows[] {
         { 120.0, up (120.0, 1), false }, // 1 ulp is below epsilon × 120
-        { 120.0, up (120.0, 2), true },  // 2 ulps are above it
+        { 120.0, up (120.0, 2), true }, // 2 ulps are above it
         { 1.0e6, up (1.0e6, 1), false }, // relative, not absolute
-        { 0.0, 1.0e-310, false },        // within the smallest normal
+        { 0.0, 1.0e-310, false }, // within the smallest normal
         { 0.0, 1.0e-300, true },
-        { inf, inf, false },             // non-finite: only exact equality
+        { inf, inf, false }, // non-finite: only exact equality
         { 120.0, inf, true },
-        { nan, nan, true },              // a NaN never matches
+        { nan, nan, true }, // a NaN never matches
         { 120.0, nan, true },
     };
 
@@ -248,15 +247,20 @@ TEST_F (PluginContextTest, DivisionStepsStopAtTheEndsOfTheTable)
     };
 
     const Row rows[] {
-        { 32, true, 64 }, { 1, true, 2 },  { 64, true, 0 },  { 3, true, 0 },
-        { 64, false, 32 }, { 2, false, 1 }, { 1, false, 0 }, { 3, false, 0 },
+        { 32, true, 64 },
+        { 1, true, 2 },
+        { 64, true, 0 },
+        { 3, true, 0 },
+        { 64, false, 32 },
+        { 2, false, 1 },
+        { 1, false, 0 },
+        { 3, false, 0 },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (fmt::format ("{} {}", row.division, row.increase ? "up" : "down"));
-        context.updateGridSettings ([&] (flat::GridSettingsT& g)
-        {
+        context.updateGridSettings ([&] (flat::GridSettingsT& g) {
             g.division = row.division;
             g.noteType = flat::NoteType::Dotted;
         });
@@ -287,6 +291,25 @@ TEST_F (PluginContextTest, SignatureAndTooltipsNotifyOnlyOnChange)
     context.setTooltipsEnabled (true);
     deliver();
     EXPECT_EQ (recorder.take(), (Lines { "signature 3/4", "signature 3/8", "tooltips true" }));
+}
+
+TEST_F (PluginContextTest, ASignatureWithoutAMeaningIsStoredAndDeliveredAsFourFour)
+{
+    for (auto [numerator, denominator] : { std::pair { 0, 4 }, { 4, 0 }, { -3, 4 }, { 3, -8 }, { 0, 0 } })
+    {
+        SCOPED_TRACE (fmt::format ("{}/{}", numerator, denominator));
+        context.setTimeSignature ({ 7, 8 });
+        context.setTimeSignature ({ numerator, denominator });
+        deliver();
+        EXPECT_EQ (recorder.take(), (Lines { "signature 7/8", "signature 4/4" }));
+        EXPECT_EQ (context.getTimeSignature().numerator, 4);
+        EXPECT_EQ (context.getTimeSignature().denominator, 4);
+    }
+
+    // Already at 4/4, a signature without a meaning is no change.
+    context.setTimeSignature ({ 0, 4 });
+    deliver();
+    EXPECT_TRUE (recorder.take().empty());
 }
 
 TEST (PluginContextLifetime, NothingArrivesAfterTheContextIsGone)
@@ -333,8 +356,7 @@ TEST (PluginContextThreads, HostThreadWritesWhileTheMessageThreadReads)
 
     // Every record the writer stores has all four fields derived from one number, so a read
     // that mixes two stores shows.
-    const auto recordFor = [] (int i)
-    {
+    const auto recordFor = [] (int i) {
         flat::TimelineSettingsT t;
         t.numBars = 1 + i % 100;
         t.zoom = 1.0 + (i % 100) * 0.05;
@@ -343,8 +365,7 @@ TEST (PluginContextThreads, HostThreadWritesWhileTheMessageThreadReads)
         return t;
     };
 
-    const auto consistent = [] (const flat::TimelineSettingsT& t)
-    {
+    const auto consistent = [] (const flat::TimelineSettingsT& t) {
         const auto k = t.numBars - 1;
         return t.zoom == 1.0 + k * 0.05 && t.scrollX == k && t.scrollY == -k;
     };
@@ -352,8 +373,7 @@ TEST (PluginContextThreads, HostThreadWritesWhileTheMessageThreadReads)
     context.setTimelineSettings (recordFor (0));
 
     std::atomic<bool> done { false };
-    std::thread writer ([&]
-    {
+    std::thread writer ([&] {
         for (int i = 0; i < 20000; ++i)
         {
             context.setTimelineSettings (recordFor (i));

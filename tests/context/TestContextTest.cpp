@@ -1,4 +1,4 @@
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 
 #include <support/TestContext.h>
 #include <support/TestHelpers.h>

@@ -1,4 +1,4 @@
-#include <gui/components/HorizontalDropShadow.h>
+#include <gui/components/widgets/HorizontalDropShadow.h>
 
 #include <gtest/gtest.h>
 

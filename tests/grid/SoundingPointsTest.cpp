@@ -2,7 +2,7 @@
 
 #include <dsp/DelayLine.h>
 #include <gui/lookandfeel/Palette.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 #include <support/TestHelpers.h>
 
 #include <random>

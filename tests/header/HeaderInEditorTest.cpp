@@ -3,7 +3,7 @@
 #include <gui/components/parameters/MainParametersSection.h>
 #include <gui/components/parameters/SingleParameterTile.h>
 #include <gui/components/rows/DelayLinePoint.h>
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 #include <support/gui/GuiTestHelpers.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The host's named editor states: every state is either drawn or skipped with its reason, the
-// default one at the editor's opening size, the large ones grown to show every row.
+// The host's named editor states: every state is drawn, the default one at the editor's opening
+// size, the large ones grown to show every row.
 
 #include "HostProcess.h"
 
@@ -31,7 +31,7 @@ juce::StringArray listStates()
 }
 } // namespace
 
-TEST (HostEditorStates, AllAreDrawnOrSkippedWithTheirReason)
+TEST (HostEditorStates, EveryStateIsDrawn)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
@@ -42,15 +42,13 @@ TEST (HostEditorStates, AllAreDrawnOrSkippedWithTheirReason)
     const ScratchFolder scratch;
     const auto run = runHost ({ "snapshot", "--all", "--output-dir", scratch.path ("shots") });
     ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.out.contains ("Saved " + juce::String (names.size()) + " editor states to ")) << run.out;
 
     for (const auto& name : names)
     {
         SCOPED_TRACE (name.toStdString());
         const auto file = scratch.file ("shots").getChildFile (name + ".png");
-        EXPECT_NE (file.existsAsFile(), run.out.contains ("Skipped " + name + ": the editor of this build has no ")) << run.out;
-
-        if (! file.existsAsFile())
-            continue;
+        ASSERT_TRUE (file.existsAsFile()) << run.out;
 
         const auto image = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (image.isValid());

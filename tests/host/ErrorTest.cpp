@@ -34,8 +34,7 @@ const ErrorCase errorCases[] {
     { "unknown command", [] (const ScratchFolder&) { return juce::StringArray { "play" }; }, wrongCommandLine, "unknown command 'play'" },
     { "missing plug-in", [] (const ScratchFolder&) { return juce::StringArray { "info" }; }, wrongCommandLine, "missing --plugin" },
     { "unknown option", [] (const ScratchFolder& s) { return renderDemo (s, { "--speed", "2" }); }, wrongCommandLine, "unknown option '--speed'" },
-    { "unknown signal", [] (const ScratchFolder& s) { return juce::StringArray { "render", "--plugin", bundle(), "--generate", "noise", "--output", s.path ("out.wav") }; },
-      wrongCommandLine, "--generate must be" },
+    { "unknown signal", [] (const ScratchFolder& s) { return juce::StringArray { "render", "--plugin", bundle(), "--generate", "noise", "--output", s.path ("out.wav") }; }, wrongCommandLine, "--generate must be" },
     { "both inputs", [] (const ScratchFolder& s) { return renderDemo (s, { "--input", s.path ("in.wav") }); }, wrongCommandLine, "either --input" },
     { "bad layout name", [] (const ScratchFolder& s) { return renderDemo (s, { "--layout", "stereo:quad" }); }, wrongCommandLine, "unknown channel layout" },
     { "bad time signature", [] (const ScratchFolder& s) { return renderDemo (s, { "--time-signature", "0/4" }); }, wrongCommandLine, "--time-signature" },
@@ -45,20 +44,15 @@ const ErrorCase errorCases[] {
     { "no such bundle", [] (const ScratchFolder& s) { return juce::StringArray { "info", "--plugin", s.path ("Missing.vst3") }; }, commandFailed, "no such plug-in" },
     { "bundle without a module", [] (const ScratchFolder& s) {
           s.file ("Empty.vst3").getChildFile ("Contents").createDirectory();
-          return juce::StringArray { "info", "--plugin", s.path ("Empty.vst3") }; },
-      commandFailed, "no VST3 plug-in could be loaded" },
+          return juce::StringArray { "info", "--plugin", s.path ("Empty.vst3") }; }, commandFailed, "no VST3 plug-in could be loaded" },
     { "5.1 into 7.1.4", [] (const ScratchFolder& s) { return renderDemo (s, { "--layout", "5.1:7.1.4" }); }, commandFailed, "does not accept the layout 5.1:7.1.4" },
     { "stereo into mono", [] (const ScratchFolder& s) { return renderDemo (s, { "--layout", "stereo:mono" }); }, commandFailed, "does not accept the layout stereo:mono" },
-    { "missing input", [] (const ScratchFolder& s) { return juce::StringArray { "render", "--plugin", bundle(), "--input", s.path ("in.wav"), "--output", s.path ("out.wav") }; },
-      commandFailed, "no such input file" },
+    { "missing input", [] (const ScratchFolder& s) { return juce::StringArray { "render", "--plugin", bundle(), "--input", s.path ("in.wav"), "--output", s.path ("out.wav") }; }, commandFailed, "no such input file" },
     { "input is not audio", [] (const ScratchFolder& s) {
           s.file ("in.wav").replaceWithText ("not a wave file");
-          return juce::StringArray { "render", "--plugin", bundle(), "--input", s.path ("in.wav"), "--output", s.path ("out.wav") }; },
-      commandFailed, "cannot read audio" },
-    { "output folder missing", [] (const ScratchFolder& s) { return juce::StringArray { "render", "--plugin", bundle(), "--generate", "demo", "--output", s.path ("no/out.wav") }; },
-      commandFailed, "no such folder" },
-    { "missing state", [] (const ScratchFolder& s) { return juce::StringArray { "load-state", "--plugin", bundle(), "--state", s.path ("state.bin") }; },
-      commandFailed, "no such file" },
+          return juce::StringArray { "render", "--plugin", bundle(), "--input", s.path ("in.wav"), "--output", s.path ("out.wav") }; }, commandFailed, "cannot read audio" },
+    { "output folder missing", [] (const ScratchFolder& s) { return juce::StringArray { "render", "--plugin", bundle(), "--generate", "demo", "--output", s.path ("no/out.wav") }; }, commandFailed, "no such folder" },
+    { "missing state", [] (const ScratchFolder& s) { return juce::StringArray { "load-state", "--plugin", bundle(), "--state", s.path ("state.bin") }; }, commandFailed, "no such file" },
 };
 
 void PrintTo (const ErrorCase& c, std::ostream* os)
@@ -82,5 +76,4 @@ TEST_P (HostErrors, ExitWithAReasonAndWriteNothing)
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, HostErrors, testing::ValuesIn (errorCases),
-                          [] (const testing::TestParamInfo<ErrorCase>& info) { return "case" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (Cases, HostErrors, testing::ValuesIn (errorCases), [] (const testing::TestParamInfo<ErrorCase>& info) { return "case" + std::to_string (info.index); });

@@ -54,7 +54,9 @@ juce::var parseReport (const HostRun& run)
 {
     juce::var report;
     const auto result = juce::JSON::parse (run.out, report);
-    EXPECT_TRUE (result.wasOk() && report.isObject()) << "not a JSON report:\n" << run.out << "\nstderr:\n" << run.err;
+    EXPECT_TRUE (result.wasOk() && report.isObject()) << "not a JSON report:\n"
+                                                      << run.out << "\nstderr:\n"
+                                                      << run.err;
     return report;
 }
 

@@ -74,9 +74,7 @@ TEST_P (HostRenderImpulse, ComesOutDelayedByTheReportedLatency)
     const ScratchFolder scratch;
 
     // The pre-roll lets the settings reach the audio path before the impulse does.
-    juce::StringArray arguments { "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "impulse",
-                                  "--seconds", "0.25", "--preroll", "0.1", "--layout", c.layout,
-                                  "--output", scratch.path ("out.wav"), "--json" };
+    juce::StringArray arguments { "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "impulse", "--seconds", "0.25", "--preroll", "0.1", "--layout", c.layout, "--output", scratch.path ("out.wav"), "--json" };
     arguments.addArray (c.options);
 
     const auto run = runHost (arguments);
@@ -104,15 +102,12 @@ TEST_P (HostRenderImpulse, ComesOutDelayedByTheReportedLatency)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, HostRenderImpulse, testing::ValuesIn (impulseCases),
-                          [] (const testing::TestParamInfo<ImpulseCase>& info) { return "case" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (Layouts, HostRenderImpulse, testing::ValuesIn (impulseCases), [] (const testing::TestParamInfo<ImpulseCase>& info) { return "case" + std::to_string (info.index); });
 
 TEST (HostRender, RendersTheDemoAtTheChosenTempoIntoTheOutputLayout)
 {
     const ScratchFolder scratch;
-    const auto run = runHost ({ "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "demo",
-                                "--seconds", "2", "--layout", "stereo:7.1.4", "--bpm", "90", "--time-signature", "3/4",
-                                "--sample-rate", "44100", "--block", "333", "--output", scratch.path ("demo.wav") });
+    const auto run = runHost ({ "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "demo", "--seconds", "2", "--layout", "stereo:7.1.4", "--bpm", "90", "--time-signature", "3/4", "--sample-rate", "44100", "--block", "333", "--output", scratch.path ("demo.wav") });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     // What it did and where the file is, in words.
@@ -137,9 +132,7 @@ TEST (HostRender, TheReadmesDemoStaysBelowFullScaleAndThePluginPrintsNothing)
 {
     // The arguments of scripts/render-demo.sh.
     const ScratchFolder scratch;
-    const auto run = runHost ({ "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "demo", "--seconds", "4",
-                                "--sample-rate", "48000", "--block", "512", "--layout", "stereo:stereo", "--bpm", "120",
-                                "--time-signature", "4/4", "--output", scratch.path ("demo.wav"), "--json" });
+    const auto run = runHost ({ "render", "--plugin", getPluginBundle().getFullPathName(), "--generate", "demo", "--seconds", "4", "--sample-rate", "48000", "--block", "512", "--layout", "stereo:stereo", "--bpm", "120", "--time-signature", "4/4", "--output", scratch.path ("demo.wav"), "--json" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     const auto report = parseReport (run);

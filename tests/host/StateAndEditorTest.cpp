@@ -11,13 +11,11 @@ TEST (HostState, RoundTripsThroughAFreshInstance)
     const ScratchFolder scratch;
     const auto bundle = getPluginBundle().getFullPathName();
 
-    const auto saved = runHost ({ "save-state", "--plugin", bundle, "--output", scratch.path ("first.bin"),
-                                  "--set", "DryWet=0.25", "--set", "PitchEnabled=1", "--set", "Volume=text:-6 dB" });
+    const auto saved = runHost ({ "save-state", "--plugin", bundle, "--output", scratch.path ("first.bin"), "--set", "DryWet=0.25", "--set", "PitchEnabled=1", "--set", "Volume=text:-6 dB" });
     ASSERT_EQ (saved.exitCode, 0) << saved.err;
     ASSERT_TRUE (scratch.file ("first.bin").existsAsFile());
 
-    const auto loaded = runHost ({ "load-state", "--plugin", bundle, "--state", scratch.path ("first.bin"),
-                                   "--output", scratch.path ("second.bin") });
+    const auto loaded = runHost ({ "load-state", "--plugin", bundle, "--state", scratch.path ("first.bin"), "--output", scratch.path ("second.bin") });
     ASSERT_EQ (loaded.exitCode, 0) << loaded.err;
     ASSERT_TRUE (scratch.file ("second.bin").existsAsFile());
 

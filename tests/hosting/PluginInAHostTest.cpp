@@ -6,7 +6,7 @@
 #include "ForkCounter.h"
 
 #include <juce/logging/Logging.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <juce/logging/Log.h>
 #include <juce/logging/Logging.h>
 #include <juce/logging/LoggingSetup.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 
 #include <gtest/gtest.h>
 #include <spdlog/details/os.h>

@@ -30,11 +30,11 @@ TEST (InformationTexts, BuildInformationDescribesThisProduct)
     EXPECT_EQ (info.versionString, "v2.5.3");
     EXPECT_EQ (info.buildNumber, "386");
     EXPECT_EQ (info.bundleId, ORMELT_BUNDLE_ID);
-   #if JUCE_DEBUG
+#if JUCE_DEBUG
     EXPECT_EQ (info.buildConfig, "Debug");
-   #else
+#else
     EXPECT_EQ (info.buildConfig, "Release");
-   #endif
+#endif
     EXPECT_EQ (Logging::getBuildInformation(), Logging::formatBuildInformation (info));
 }
 

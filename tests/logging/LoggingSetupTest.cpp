@@ -226,8 +226,7 @@ TEST_F (LoggingSetupTest, MaintenanceRemovesTheLegacyFolderButNothingItsLinksPoi
     const Case cases[] {
         { "absent", [] {}, false },
         { "folder with files, a subfolder and a link to a folder outside",
-          [&]
-          {
+          [&] {
               fs::create_directories (legacy / "sub");
               std::ofstream (legacy / "old.log") << "old";
               std::ofstream (legacy / "sub" / "older.log") << "older";

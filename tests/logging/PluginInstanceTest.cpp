@@ -88,8 +88,7 @@ TEST_F (PluginInstanceTest, ConcurrentChangesLoseNoCount)
 
     for (int t = 0; t < numThreads; ++t)
     {
-        threads.emplace_back ([]
-        {
+        threads.emplace_back ([] {
             for (int i = 0; i < cycles; ++i)
             {
                 kdsp::PluginInstance::registerPluginInstance();

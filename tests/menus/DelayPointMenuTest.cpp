@@ -2,7 +2,7 @@
 
 #include <gui/components/rows/DualParameterContextMenu.h>
 #include <gui/components/rows/SingleParameterContextMenu.h>
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 #include <support/TestContext.h>
 
 #include <gtest/gtest.h>

@@ -92,15 +92,14 @@ TEST (LevelMeterTimer, MetersComeAndGoOnOtherThreadsWhileTheTimerDrains)
     std::vector<std::thread> threads;
 
     for (int t = 0; t < 3; ++t)
-        threads.emplace_back ([&]
-                              {
-                                  while (! stop)
-                                  {
-                                      LevelMeter meter;
-                                      meter.push ({ 0, 0.5 });
-                                      ++created;
-                                  }
-                              });
+        threads.emplace_back ([&] {
+            while (! stop)
+            {
+                LevelMeter meter;
+                meter.push ({ 0, 0.5 });
+                ++created;
+            }
+        });
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return display.drains >= 6 && created > 100; }));
     stop = true;
@@ -332,8 +331,7 @@ TEST (LevelMeterChannels, PrepareOnTheHostThreadWhileTheTimerDrains)
     // Each layout has its own level, so a message measured for the other layout shows up.
     constexpr float narrowLevel = 0.25f, wideLevel = 0.75f;
     int mismatches = 0;
-    display.check = [&] (const LevelMessage& m, int numChannels)
-    {
+    display.check = [&] (const LevelMessage& m, int numChannels) {
         if (m.peak != (numChannels == 6 ? wideLevel : narrowLevel))
             ++mismatches;
     };
@@ -343,36 +341,35 @@ TEST (LevelMeterChannels, PrepareOnTheHostThreadWhileTheTimerDrains)
 
     // The host switches layouts once per tick it has seen, so that the ticks keep finding new
     // counts, and keeps measuring (with the usual audio-thread pace) in between.
-    std::thread host ([&]
-                      {
-                          juce::AudioBuffer<float> narrow (2, 64), wide (6, 64);
-                          for (int c = 0; c < 6; ++c)
-                          {
-                              if (c < 2)
-                                  juce::FloatVectorOperations::fill (narrow.getWritePointer (c), narrowLevel, 64);
-                              juce::FloatVectorOperations::fill (wide.getWritePointer (c), -wideLevel, 64);
-                          }
+    std::thread host ([&] {
+        juce::AudioBuffer<float> narrow (2, 64), wide (6, 64);
+        for (int c = 0; c < 6; ++c)
+        {
+            if (c < 2)
+                juce::FloatVectorOperations::fill (narrow.getWritePointer (c), narrowLevel, 64);
+            juce::FloatVectorOperations::fill (wide.getWritePointer (c), -wideLevel, 64);
+        }
 
-                          auto isWide = false;
-                          auto lastDrain = -1;
+        auto isWide = false;
+        auto lastDrain = -1;
 
-                          while (! stop)
-                          {
-                              if (const auto drain = display.drainsSeen.load(); drain != lastDrain)
-                              {
-                                  lastDrain = drain;
-                                  isWide = ! isWide;
-                                  meter.prepareToPlay (isWide ? 6 : 2);
-                                  ++rounds;
-                              }
+        while (! stop)
+        {
+            if (const auto drain = display.drainsSeen.load(); drain != lastDrain)
+            {
+                lastDrain = drain;
+                isWide = ! isWide;
+                meter.prepareToPlay (isWide ? 6 : 2);
+                ++rounds;
+            }
 
-                              meter.measure (isWide ? wide : narrow);
-                              std::this_thread::sleep_for (std::chrono::microseconds (200));
-                          }
+            meter.measure (isWide ? wide : narrow);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
 
-                          meter.prepareToPlay (6);
-                          meter.measure (wide);
-                      });
+        meter.prepareToPlay (6);
+        meter.measure (wide);
+    });
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return display.drains >= 12 && rounds >= 10; }));
     stop = true;

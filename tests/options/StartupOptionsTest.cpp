@@ -1,5 +1,5 @@
 #include <juce/StartupOptions.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 #include <support/CapturedLog.h>
 
 #include <gtest/gtest.h>
@@ -142,17 +142,16 @@ TEST (StartupOptions, AnyExceptionWhileLoadingIsCaughtAndLogged)
         const char* message;
     };
 
-    struct NotAStandardException {};
+    struct NotAStandardException
+    {};
 
     const Case cases[] {
-        { "standard", [] (StartupOptions&, const juce::File&) { throw std::runtime_error ("disk on fire"); },
-          "Failed to load startup options from file: disk on fire" },
+        { "standard", [] (StartupOptions&, const juce::File&) { throw std::runtime_error ("disk on fire"); }, "Failed to load startup options from file: disk on fire" },
         { "not standard", [] (StartupOptions&, const juce::File&) { throw NotAStandardException {}; }, "Caught unknown exception" },
-        { "after loading", [] (StartupOptions& self, const juce::File& f)
-          {
-              self.loadFromFile (f);
-              throw 42;
-          },
+        { "after loading", [] (StartupOptions& self, const juce::File& f) {
+             self.loadFromFile (f);
+             throw 42;
+         },
           "Caught unknown exception" },
     };
 

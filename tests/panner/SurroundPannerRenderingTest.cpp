@@ -25,8 +25,6 @@ Set s51() { return Set::create5point1(); }
 Set s712() { return Set::create7point1point2(); }
 Set s714() { return Set::create7point1point4(); }
 
-
-
 Settings disabled (float p = 0.0f)
 {
     auto s = pan (p);
@@ -83,10 +81,8 @@ std::vector<RenderCase> renderCases()
         { "MonoTo714_HalfFrontTop", mono(), s714(), place (0.5f, 1.0f), { 1.0f }, { 0, 0, 0, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0, 0 } },
         { "StereoTo714_CentreAndLfeOverwriteTheTopParts", stereo(), s714(), place (1.0f, 0, 1.0f, 1.0f), { 1.0f, 0.25f }, { 0, 0, 1.25f, 1.25f, 0, 0, 1, 0.25f, 0, 0, 0, 0 } },
 
-        { "Passthrough51_IgnoresSettings", s51(), s51(), [] { auto s = place (-1.0f, 1.0f, 1.0f, 1.0f); s.pan = 1.0f; return s; }(),
-          { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f }, { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f } },
-        { "Passthrough714_IgnoresSettings", s714(), s714(), [] { auto s = place (1.0f, -1.0f, 0.5f, 0.0f); s.pan = -1.0f; return s; }(),
-          { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
+        { "Passthrough51_IgnoresSettings", s51(), s51(), [] { auto s = place (-1.0f, 1.0f, 1.0f, 1.0f); s.pan = 1.0f; return s; }(), { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f }, { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f } },
+        { "Passthrough714_IgnoresSettings", s714(), s714(), [] { auto s = place (1.0f, -1.0f, 0.5f, 0.0f); s.pan = -1.0f; return s; }(), { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
 
         // With the pan switch off the input channels are copied unpanned...
         { "Disabled_StereoToStereo_NoBalance", stereo(), stereo(), disabled (-1.0f), { 1.0f, 0.25f }, { 1.0f, 0.25f } },
@@ -184,11 +180,8 @@ TEST (SurroundPannerLayouts, OutputChannelOrderIsJucesOrder)
     using CT = Set::ChannelType;
     const std::pair<Set, std::vector<CT>> layouts[] = {
         { s51(), { CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurround, CT::rightSurround } },
-        { s712(), { CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurroundSide, CT::rightSurroundSide,
-                    CT::leftSurroundRear, CT::rightSurroundRear, CT::topSideLeft, CT::topSideRight } },
-        { s714(), { CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurroundSide, CT::rightSurroundSide,
-                    CT::topFrontLeft, CT::topFrontRight, CT::topRearLeft, CT::topRearRight,
-                    CT::leftSurroundRear, CT::rightSurroundRear } },
+        { s712(), { CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurroundSide, CT::rightSurroundSide, CT::leftSurroundRear, CT::rightSurroundRear, CT::topSideLeft, CT::topSideRight } },
+        { s714(), { CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurroundSide, CT::rightSurroundSide, CT::topFrontLeft, CT::topFrontRight, CT::topRearLeft, CT::topRearRight, CT::leftSurroundRear, CT::rightSurroundRear } },
     };
 
     for (const auto& [layout, order] : layouts)

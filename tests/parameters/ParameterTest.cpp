@@ -1,5 +1,5 @@
-#include <plugin/MainParameter.h>
-#include <plugin/ParameterTypes.h>
+#include <model/MainParameter.h>
+#include <model/ParameterTypes.h>
 
 #include <support/TestHelpers.h>
 
@@ -254,8 +254,7 @@ TEST (MainParameter, CollapsesOffThreadChangesIntoOneCallbackWithTheLatestValue)
     ASSERT_TRUE (testing_support::deliverPostedMessages());
     delivered.clear();
 
-    std::thread audio ([&p]
-    {
+    std::thread audio ([&p] {
         p.setValue (0.0f);
         p.setValue (0.25f);
         p.setValue (0.75f);

@@ -32,8 +32,7 @@ float semitonesToFactor (double semitones)
     return static_cast<float> (std::pow (2.0, semitones / 12.0));
 }
 
-Channels sines (int numChannels, int numSamples, double sampleRate, const std::function<double (int)>& frequencyOfChannel,
-                float amplitude = 0.5f)
+Channels sines (int numChannels, int numSamples, double sampleRate, const std::function<double (int)>& frequencyOfChannel, float amplitude = 0.5f)
 {
     Channels result ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
     for (int ch = 0; ch < numChannels; ++ch)
@@ -129,11 +128,7 @@ int bestLag (const std::vector<float>& a, const std::vector<float>& b, int from,
 std::vector<float> referenceTransposition (const std::vector<float>& input, double sampleRate, float factor)
 {
     using RubberBand::RubberBandStretcher;
-    RubberBandStretcher stretcher ((size_t) sampleRate, 1,
-                                   RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
-                                       | RubberBandStretcher::OptionWindowShort | RubberBandStretcher::OptionThreadingNever
-                                       | RubberBandStretcher::OptionPitchHighConsistency,
-                                   1.0, factor);
+    RubberBandStretcher stretcher ((size_t) sampleRate, 1, RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionWindowShort | RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionPitchHighConsistency, 1.0, factor);
     std::vector<float> padded (stretcher.getPreferredStartPad(), 0.0f);
     const auto startDelay = (size_t) stretcher.getStartDelay();
     padded.insert (padded.end(), input.begin(), input.end());
@@ -206,7 +201,8 @@ TEST (PitchShifter, UntransposedOutputIsTheInputDelayedByExactlyTheBlockLength)
             for (const auto& channel : output)
                 for (int i = 0; i < (int) channel.size(); ++i)
                 {
-                    const float expected = i == blockLength ? 1.0f : i == blockLength + 1234 ? -0.5f : 0.0f;
+                    const float expected = i == blockLength ? 1.0f : i == blockLength + 1234 ? -0.5f
+                                                                                             : 0.0f;
                     ASSERT_EQ (channel[(size_t) i], expected) << "sample " << i;
                 }
         }
@@ -277,7 +273,7 @@ TEST (PitchShifter, TransposesTheFrequency)
         { 48000.0, 1, semitonesToFactor (7.0), 440.0 * std::pow (2.0, 7.0 / 12.0) },
         { 44100.0, 1, semitonesToFactor (12.0), 880.0 },
         { 96000.0, 2, semitonesToFactor (-12.0), 220.0 },
-        { 48000.0, 1, 4.0f, 880.0 },   // beyond the range: held at an octave
+        { 48000.0, 1, 4.0f, 880.0 }, // beyond the range: held at an octave
         { 48000.0, 1, 0.1f, 220.0 },
     };
 
@@ -331,8 +327,7 @@ TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
     for (float factor : { semitonesToFactor (7.0), 1.0f, semitonesToFactor (-3.3) })
     {
         SCOPED_TRACE (testing::Message() << "factor " << factor);
-        const auto renderWith = [&] (std::function<int (int)> blockSizeAt)
-        {
+        const auto renderWith = [&] (std::function<int (int)> blockSizeAt) {
             PitchShifter shifter;
             shifter.configure (2, blockLengthFor (sampleRate), 1920, sampleRate, maximumBlockSize);
             shifter.setTransposeFactor (factor);
@@ -391,7 +386,7 @@ TEST (PitchShifter, SwitchingToAndFromUnityCrossfadesAtTheLatency)
     // block length later; before that the plain delay is exact.
     const double sampleRate = 48000.0;
     const int blockLength = blockLengthFor (sampleRate);
-    const int switchOn = 24064;    // block-aligned
+    const int switchOn = 24064; // block-aligned
     const int switchOff = 72192;
     const int numSamples = 120000;
     const auto input = sines (1, numSamples, sampleRate, [] (int) { return 440.0; });

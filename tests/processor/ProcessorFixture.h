@@ -1,6 +1,6 @@
 #pragma once
 
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 
 #include <support/TestHelpers.h>
 
@@ -34,8 +34,7 @@ protected:
     /** Runs the message loop until the processor's deferred default state has arrived. */
     void waitForDefaultState()
     {
-        ASSERT_TRUE (testing_support::pumpMessagesUntil ([this]
-        {
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] {
             return processor->getDelayLineList().getNumDelayLines() == 4
                 && static_cast<bool> (processor->getViewSettings().snapToGrid.getValue());
         }));

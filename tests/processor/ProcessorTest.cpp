@@ -90,8 +90,7 @@ TEST_F (ProcessorTest, IdentityProgramsAndParameterOrder)
     EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
 
-    const char* ids[] { "Volume", "Center", "LFE", "Pan", "FrontRear", "TopBottom", "HiPass", "LowPass", "Pitch",
-                        "VolumeEnabled", "PanEnabled", "HiPassLowPassEnabled", "PitchEnabled", "DryWet" };
+    const char* ids[] { "Volume", "Center", "LFE", "Pan", "FrontRear", "TopBottom", "HiPass", "LowPass", "Pitch", "VolumeEnabled", "PanEnabled", "HiPassLowPassEnabled", "PitchEnabled", "DryWet" };
     const auto& parameters = processor->getParameters();
     ASSERT_EQ (parameters.size(), 14);
 
@@ -374,8 +373,7 @@ TEST_F (ProcessorTest, BadNumbersAndExtremeAutomationNeverReachTheOutput)
     prepare (Set::stereo(), Set::create7point1point4());
     waitForDefaultState();
 
-    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1.0e30f };
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1.0e30f };
     auto& parameters = processor->getParameters();
     juce::AudioBuffer<float> buffer (12, blockSize);
     juce::MidiBuffer midi;

@@ -2,8 +2,8 @@
 
 #include <gui/components/ChannelConfigurationPopup.h>
 #include <gui/components/CustomDialogWindow.h>
-#include <gui/components/DisplayButton.h>
 #include <gui/components/PopupMenu.h>
+#include <gui/components/widgets/DisplayButton.h>
 
 #include <thread>
 

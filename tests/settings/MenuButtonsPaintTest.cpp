@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include <gui/components/CheckButton.h>
-#include <gui/components/DisplayButton.h>
+#include <gui/components/widgets/CheckButton.h>
+#include <gui/components/widgets/DisplayButton.h>
 
 #include <BinaryData.h>
 

@@ -5,9 +5,9 @@
 
 #include <gui/components/ChannelConfigurationPopup.h>
 #include <gui/components/CustomDialogWindow.h>
-#include <gui/components/DisplayButton.h>
 #include <gui/components/PopupMenu.h>
 #include <gui/components/RootView.h>
+#include <gui/components/widgets/DisplayButton.h>
 #include <gui/components/widgets/TextButton.h>
 
 using namespace testing_support;

@@ -94,6 +94,25 @@ TEST_F (Ruler, TimeSignaturesGiveOneLabelPerBeat)
     EXPECT_EQ (timeline().getLabelBounds (1).getCentreX(), 57 + 50);
 }
 
+TEST_F (Ruler, ASignatureWithoutAMeaningGivesTheLabelsOfFourFour)
+{
+    for (auto [numerator, denominator] : { std::pair { 0, 4 }, { 4, 0 }, { -3, 4 }, { 3, -8 } })
+    {
+        SCOPED_TRACE (std::to_string (numerator) + "/" + std::to_string (denominator));
+        context.setTimeSignature ({ 3, 4 });
+        deliverPostedMessages();
+        ASSERT_EQ (timeline().getNumLabels(), 12);
+
+        context.setTimeSignature ({ numerator, denominator });
+        deliverPostedMessages();
+        EXPECT_EQ (timeline().getTimeSignature().numerator, 4);
+        EXPECT_EQ (timeline().getTimeSignature().denominator, 4);
+        ASSERT_EQ (timeline().getNumLabels(), 16);
+        EXPECT_EQ (timeline().getLabelText (15), "4.4");
+        EXPECT_EQ (timeline().getLabelBounds (1).getCentreX(), 57 + 75);
+    }
+}
+
 TEST_F (Ruler, StripIsDarkAtItsEdgesAndPostsAtBothEnds)
 {
     const auto image = snapshot (header);

@@ -121,50 +121,28 @@ TEST (StateCorruption, BadValuesFallBackFieldByFieldWithAWarning)
     const auto tapAt = [] (MainPluginProcessor& p, std::size_t index) { return std::move (p.getDelayLineList().toFlat()->delayLines.at (index)); };
 
     const Case cases[] {
-        { "NaN tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = notANumber; }, "Invalid manual tempo",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
-        { "zero tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = 0.0; }, "Invalid manual tempo",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
-        { "negative tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = -90.0; }, "Invalid manual tempo",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
-        { "infinite tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = infinity; }, "Invalid manual tempo",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
-        { "division 0", [] (flat::PluginStateT& s) { s.gridSettings->division = 0; }, "Invalid grid division",
-          [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().division, 4); EXPECT_EQ (p.getGridSettings().noteType, flat::NoteType::Dotted); } },
-        { "division 2^31-1", [] (flat::PluginStateT& s) { s.gridSettings->division = std::numeric_limits<int>::max(); }, "Invalid grid division",
-          [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().division, 4); } },
-        { "division 3", [] (flat::PluginStateT& s) { s.gridSettings->division = 3; }, "Invalid grid division",
-          [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().division, 4); } },
-        { "note type 7", [] (flat::PluginStateT& s) { s.gridSettings->noteType = static_cast<flat::NoteType> (7); }, "Invalid grid note type",
-          [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().noteType, flat::NoteType::Normal); EXPECT_EQ (p.getGridSettings().division, 32); } },
-        { "NaN zoom", [] (flat::PluginStateT& s) { s.preset->timelineSettings->zoom = notANumber; }, "Invalid timeline zoom",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getTimelineSettings().zoom, 1.0); EXPECT_EQ (p.getTimelineSettings().numBars, 12); } },
-        { "infinite horizontal scroll", [] (flat::PluginStateT& s) { s.preset->timelineSettings->scrollX = infinity; }, "Invalid timeline horizontal scroll",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getTimelineSettings().scrollX, 0.0); EXPECT_DOUBLE_EQ (p.getTimelineSettings().zoom, 3.0); } },
-        { "NaN vertical scroll", [] (flat::PluginStateT& s) { s.preset->timelineSettings->scrollY = notANumber; }, "Invalid timeline vertical scroll",
-          [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getTimelineSettings().scrollY, 0.0); EXPECT_DOUBLE_EQ (p.getTimelineSettings().scrollX, 2.0); } },
-        { "NaN dry/wet", [] (flat::PluginStateT& s) { s.preset->dryWet = notANumberF; }, "Invalid dry/wet value",
-          [] (MainPluginProcessor& p) { EXPECT_FLOAT_EQ (realValue (p, PT::DryWet), 50.0f); } },
-        { "NaN parameter", [] (flat::PluginStateT& s) { s.preset->parameterValues[1]->value = notANumberF; }, "Invalid value nan for parameter Pitch",
-          [] (MainPluginProcessor& p) { EXPECT_FLOAT_EQ (realValue (p, PT::Pitch), 0.0f); EXPECT_NEAR (realValue (p, PT::Volume), -12.0f, 0.01f); } },
-        { "infinite parameter", [] (flat::PluginStateT& s) { s.preset->parameterValues[0]->value = -infinityF; }, "Invalid value -inf for parameter Volume",
-          [] (MainPluginProcessor& p) { EXPECT_FLOAT_EQ (realValue (p, PT::Volume), 0.0f); EXPECT_NEAR (realValue (p, PT::Pitch), 5.0f, 0.01f); } },
-        { "NaN position", [] (flat::PluginStateT& s) { s.preset->delayLineList->delayLines[0]->position = notANumber; }, "Invalid position nan of delay line 0",
-          [] (MainPluginProcessor& p) { EXPECT_EQ (tapPositions (p), (std::vector<double> { 0.0, 1.2 })); } },
-        { "infinite position", [] (flat::PluginStateT& s) { s.preset->delayLineList->delayLines[1]->position = infinity; }, "Invalid position inf of delay line 1",
-          [] (MainPluginProcessor& p) { EXPECT_EQ (tapPositions (p), (std::vector<double> { 0.3, 0.0 })); } },
-        { "NaN tap offset", [] (flat::PluginStateT& s)
-          {
+        { "NaN tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = notANumber; }, "Invalid manual tempo", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
+        { "zero tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = 0.0; }, "Invalid manual tempo", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
+        { "negative tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = -90.0; }, "Invalid manual tempo", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
+        { "infinite tempo", [] (flat::PluginStateT& s) { s.userSettings->manualBpm = infinity; }, "Invalid manual tempo", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0); } },
+        { "division 0", [] (flat::PluginStateT& s) { s.gridSettings->division = 0; }, "Invalid grid division", [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().division, 4); EXPECT_EQ (p.getGridSettings().noteType, flat::NoteType::Dotted); } },
+        { "division 2^31-1", [] (flat::PluginStateT& s) { s.gridSettings->division = std::numeric_limits<int>::max(); }, "Invalid grid division", [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().division, 4); } },
+        { "division 3", [] (flat::PluginStateT& s) { s.gridSettings->division = 3; }, "Invalid grid division", [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().division, 4); } },
+        { "note type 7", [] (flat::PluginStateT& s) { s.gridSettings->noteType = static_cast<flat::NoteType> (7); }, "Invalid grid note type", [] (MainPluginProcessor& p) { EXPECT_EQ (p.getGridSettings().noteType, flat::NoteType::Normal); EXPECT_EQ (p.getGridSettings().division, 32); } },
+        { "NaN zoom", [] (flat::PluginStateT& s) { s.preset->timelineSettings->zoom = notANumber; }, "Invalid timeline zoom", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getTimelineSettings().zoom, 1.0); EXPECT_EQ (p.getTimelineSettings().numBars, 12); } },
+        { "infinite horizontal scroll", [] (flat::PluginStateT& s) { s.preset->timelineSettings->scrollX = infinity; }, "Invalid timeline horizontal scroll", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getTimelineSettings().scrollX, 0.0); EXPECT_DOUBLE_EQ (p.getTimelineSettings().zoom, 3.0); } },
+        { "NaN vertical scroll", [] (flat::PluginStateT& s) { s.preset->timelineSettings->scrollY = notANumber; }, "Invalid timeline vertical scroll", [] (MainPluginProcessor& p) { EXPECT_DOUBLE_EQ (p.getTimelineSettings().scrollY, 0.0); EXPECT_DOUBLE_EQ (p.getTimelineSettings().scrollX, 2.0); } },
+        { "NaN dry/wet", [] (flat::PluginStateT& s) { s.preset->dryWet = notANumberF; }, "Invalid dry/wet value", [] (MainPluginProcessor& p) { EXPECT_FLOAT_EQ (realValue (p, PT::DryWet), 50.0f); } },
+        { "NaN parameter", [] (flat::PluginStateT& s) { s.preset->parameterValues[1]->value = notANumberF; }, "Invalid value nan for parameter Pitch", [] (MainPluginProcessor& p) { EXPECT_FLOAT_EQ (realValue (p, PT::Pitch), 0.0f); EXPECT_NEAR (realValue (p, PT::Volume), -12.0f, 0.01f); } },
+        { "infinite parameter", [] (flat::PluginStateT& s) { s.preset->parameterValues[0]->value = -infinityF; }, "Invalid value -inf for parameter Volume", [] (MainPluginProcessor& p) { EXPECT_FLOAT_EQ (realValue (p, PT::Volume), 0.0f); EXPECT_NEAR (realValue (p, PT::Pitch), 5.0f, 0.01f); } },
+        { "NaN position", [] (flat::PluginStateT& s) { s.preset->delayLineList->delayLines[0]->position = notANumber; }, "Invalid position nan of delay line 0", [] (MainPluginProcessor& p) { EXPECT_EQ (tapPositions (p), (std::vector<double> { 0.0, 1.2 })); } },
+        { "infinite position", [] (flat::PluginStateT& s) { s.preset->delayLineList->delayLines[1]->position = infinity; }, "Invalid position inf of delay line 1", [] (MainPluginProcessor& p) { EXPECT_EQ (tapPositions (p), (std::vector<double> { 0.3, 0.0 })); } },
+        { "NaN tap offset", [] (flat::PluginStateT& s) {
               auto& values = s.preset->delayLineList->delayLines[1]->parameterValues;
-              values.insert (values.begin(), record (PT::Pitch, notANumberF));
-          },
-          "Invalid value nan for parameter Pitch of delay line 1",
-          [tapAt] (MainPluginProcessor& p)
-          {
+              values.insert (values.begin(), record (PT::Pitch, notANumberF)); }, "Invalid value nan for parameter Pitch of delay line 1", [tapAt] (MainPluginProcessor& p) {
               const auto tap = tapAt (p, 1);
               expectResetOffsets (p, *tap, { PT::Pan });
-              EXPECT_NEAR (savedOffset (*tap, PT::Pan), 0.25f, 1.0e-4f);
-          } },
+              EXPECT_NEAR (savedOffset (*tap, PT::Pan), 0.25f, 1.0e-4f); } },
     };
 
     for (const auto& c : cases)

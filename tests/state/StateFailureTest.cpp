@@ -36,59 +36,34 @@ void expectCompleteStateSettings (MainPluginProcessor& p)
 TEST (StateFailures, EachMissingPartLogsItsLineAndRestoresTheRest)
 {
     const MissingPartCase cases[] {
-        { "no user settings", [] (flat::PluginStateT& s) { s.userSettings.reset(); }, warn, "No user settings information available",
-          [] (MainPluginProcessor& p)
-          {
+        { "no user settings", [] (flat::PluginStateT& s) { s.userSettings.reset(); }, warn, "No user settings information available", [] (MainPluginProcessor& p) {
               EXPECT_DOUBLE_EQ (p.getManualBpm(), 120.0);
               EXPECT_TRUE (p.isHostSyncEnabled());
               EXPECT_EQ (p.getGridSettings().division, 32);
-              EXPECT_EQ (tapPositions (p), completeStateTaps);
-          } },
-        { "no grid settings", [] (flat::PluginStateT& s) { s.gridSettings.reset(); }, warn, "No grid settings information available",
-          [] (MainPluginProcessor& p)
-          {
+              EXPECT_EQ (tapPositions (p), completeStateTaps); } },
+        { "no grid settings", [] (flat::PluginStateT& s) { s.gridSettings.reset(); }, warn, "No grid settings information available", [] (MainPluginProcessor& p) {
               EXPECT_EQ (p.getGridSettings().division, 4);
               EXPECT_DOUBLE_EQ (p.getManualBpm(), 133.0);
-              EXPECT_EQ (tapPositions (p), completeStateTaps);
-          } },
-        { "no channel configuration", [] (flat::PluginStateT& s) { s.channelConfiguration.reset(); }, warn,
-          "No plugin channel configuration information available",
-          [] (MainPluginProcessor& p)
-          {
+              EXPECT_EQ (tapPositions (p), completeStateTaps); } },
+        { "no channel configuration", [] (flat::PluginStateT& s) { s.channelConfiguration.reset(); }, warn, "No plugin channel configuration information available", [] (MainPluginProcessor& p) {
               EXPECT_TRUE (p.getPluginChannelConfiguration().getPreferredChannelConfiguration().input.isDisabled());
               expectCompleteStateSettings (p);
-              EXPECT_EQ (tapPositions (p), completeStateTaps);
-          } },
-        { "no preset", [] (flat::PluginStateT& s) { s.preset.reset(); }, err,
-          "Failed to restore state because no preset information available",
-          [] (MainPluginProcessor& p)
-          {
+              EXPECT_EQ (tapPositions (p), completeStateTaps); } },
+        { "no preset", [] (flat::PluginStateT& s) { s.preset.reset(); }, err, "Failed to restore state because no preset information available", [] (MainPluginProcessor& p) {
               // The settings come back, then the default state covers taps, snapping and parameters.
               expectCompleteStateSettings (p);
-              expectDefaultState (p);
-          } },
-        { "preset without timeline", [] (flat::PluginStateT& s) { s.preset->timelineSettings.reset(); }, err,
-          "No timeline settings available, failed to restore",
-          [] (MainPluginProcessor& p)
-          {
+              expectDefaultState (p); } },
+        { "preset without timeline", [] (flat::PluginStateT& s) { s.preset->timelineSettings.reset(); }, err, "No timeline settings available, failed to restore", [] (MainPluginProcessor& p) {
               EXPECT_EQ (p.getTimelineSettings().numBars, 4);
               EXPECT_EQ (tapPositions (p), completeStateTaps);
-              EXPECT_NEAR (realValue (p, PT::Volume), -12.0f, 0.01f);
-          } },
-        { "preset without delay lines", [] (flat::PluginStateT& s) { s.preset->delayLineList.reset(); }, err,
-          "Failed to restore state because no delay line information is available",
-          [] (MainPluginProcessor& p)
-          {
+              EXPECT_NEAR (realValue (p, PT::Volume), -12.0f, 0.01f); } },
+        { "preset without delay lines", [] (flat::PluginStateT& s) { s.preset->delayLineList.reset(); }, err, "Failed to restore state because no delay line information is available", [] (MainPluginProcessor& p) {
               EXPECT_EQ (tapPositions (p), defaultTapPositions());
               EXPECT_NEAR (realValue (p, PT::Volume), -12.0f, 0.01f);
-              EXPECT_EQ (p.getTimelineSettings().numBars, 12);
-          } },
-        { "parameter without record", [] (flat::PluginStateT& s) { s.preset->parameterValues.erase (s.preset->parameterValues.begin()); }, warn, "",
-          [] (MainPluginProcessor& p)
-          {
+              EXPECT_EQ (p.getTimelineSettings().numBars, 12); } },
+        { "parameter without record", [] (flat::PluginStateT& s) { s.preset->parameterValues.erase (s.preset->parameterValues.begin()); }, warn, "", [] (MainPluginProcessor& p) {
               EXPECT_FLOAT_EQ (realValue (p, PT::Volume), 0.0f);
-              EXPECT_NEAR (realValue (p, PT::Pitch), 5.0f, 0.01f);
-          } },
+              EXPECT_NEAR (realValue (p, PT::Pitch), 5.0f, 0.01f); } },
     };
 
     for (const auto& c : cases)

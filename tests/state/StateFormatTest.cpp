@@ -1,6 +1,6 @@
 #include "StateTestHelpers.h"
 
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 #include <support/CapturedLog.h>
 
 #include <gtest/gtest.h>
@@ -60,8 +60,7 @@ TEST (StateFormat, StateWrittenFromJsonRestoresEverythingItHolds)
         float value;
     };
 
-    for (const auto& e : { Expected { PT::Volume, -6.0f }, { PT::Pan, 25.0f }, { PT::HiPass, 120.0f }, { PT::LowPass, 8000.0f },
-                           { PT::Pitch, 3.5f }, { PT::PitchEnabled, 1.0f }, { PT::VolumeEnabled, 0.0f }, { PT::Center, 40.0f } })
+    for (const auto& e : { Expected { PT::Volume, -6.0f }, { PT::Pan, 25.0f }, { PT::HiPass, 120.0f }, { PT::LowPass, 8000.0f }, { PT::Pitch, 3.5f }, { PT::PitchEnabled, 1.0f }, { PT::VolumeEnabled, 0.0f }, { PT::Center, 40.0f } })
     {
         EXPECT_NEAR (realValue (*processor, e.type), e.value, 0.05f) << getParameterId (e.type);
     }
@@ -104,7 +103,8 @@ TEST (StateFormat, SavedStateDecodesToTheExpectedJson)
     ASSERT_TRUE (expected.isObject());
 
     const auto difference = describeJsonDifference (actual, expected);
-    EXPECT_TRUE (difference.isEmpty()) << difference << "\n" << juce::JSON::toString (actual);
+    EXPECT_TRUE (difference.isEmpty()) << difference << "\n"
+                                       << juce::JSON::toString (actual);
 }
 
 TEST (StateFormat, DefaultValuedFieldsAreLeftOut)

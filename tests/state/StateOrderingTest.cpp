@@ -1,6 +1,6 @@
 #include "StateTestHelpers.h"
 
-#include <plugin/PendingStateRestore.h>
+#include <processor/PendingStateRestore.h>
 #include <support/CapturedLog.h>
 
 #include <gtest/gtest.h>
@@ -35,8 +35,7 @@ TEST (StateOrdering, ValidThenBrokenRestoreEndsInTheDefaultsOnly)
         auto processor = makeSettledProcessor();
         processor->getDelayLineList().removeAllDelayLines();
 
-        const auto restoreBoth = [&]
-        {
+        const auto restoreBoth = [&] {
             restore (*processor, pack (*makeCompleteState()));
             restore (*processor, brokenState());
         };

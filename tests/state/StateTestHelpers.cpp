@@ -1,6 +1,6 @@
 #include "StateTestHelpers.h"
 
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>
@@ -309,8 +309,7 @@ void expectUsableState (MainPluginProcessor& processor)
             EXPECT_TRUE (std::isfinite (r->value));
     }
 
-    processor.forEachTypedParameter ([] (TypedParameter& p)
-    {
+    processor.forEachTypedParameter ([] (TypedParameter& p) {
         EXPECT_TRUE (std::isfinite (p.getRealValue())) << getParameterId (p.getType());
     });
 
@@ -341,8 +340,7 @@ void expectDefaultState (MainPluginProcessor& processor)
 
     EXPECT_TRUE (static_cast<bool> (processor.getViewSettings().snapToGrid.getValue()));
 
-    processor.forEachTypedParameter ([] (TypedParameter& p)
-    {
+    processor.forEachTypedParameter ([] (TypedParameter& p) {
         EXPECT_FLOAT_EQ (p.getValue(), p.getDefaultValue()) << getParameterId (p.getType());
     });
 

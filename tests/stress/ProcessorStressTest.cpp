@@ -1,5 +1,5 @@
 #include <dsp/DelayLine.h>
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 
 #include <support/TestHelpers.h>
 
@@ -79,8 +79,7 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
     std::atomic<bool> nonFinite { false };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::mt19937 random (1);
         juce::AudioBuffer<float> buffer (maxChannels, maxBlock);
         juce::MidiBuffer midi;
@@ -114,8 +113,7 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
         }
     });
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         const double rates[] { 44100.0, 48000.0, 96000.0 };
         const Set outputs[] { Set::create7point1point4(), Set::create5point1(), Set::stereo() };
 
@@ -180,9 +178,19 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
                     p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
                 break;
             case 5: processor->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize())); break;
-            case 6: processor->getStateInformation (savedState); savedState.reset(); processor->getStateInformation (savedState); break;
-            case 7: taps.removeAllDelayLines(); taps.addDelayLineAtPosition (0.5); break;
-            case 8: processor->setHostSyncEnabled (n % 20 == 8); processor->setBpm (60.0 + n, false); break;
+            case 6:
+                processor->getStateInformation (savedState);
+                savedState.reset();
+                processor->getStateInformation (savedState);
+                break;
+            case 7:
+                taps.removeAllDelayLines();
+                taps.addDelayLineAtPosition (0.5);
+                break;
+            case 8:
+                processor->setHostSyncEnabled (n % 20 == 8);
+                processor->setBpm (60.0 + n, false);
+                break;
             case 9: processor->getParameters()[12]->setValueNotifyingHost (n % 20 == 9 ? 1.0f : 0.0f); break;
         }
 

@@ -19,8 +19,7 @@ TEST (MessageThreadExecutor, RunsPostedFunctionsInOrderAndRepostsInTheNextDelive
     MessageThreadExecutor executor;
     std::vector<std::string> calls;
 
-    executor.post ([&]
-    {
+    executor.post ([&] {
         calls.push_back ("first");
         executor.post ([&] { calls.push_back ("reposted"); });
     });
@@ -39,11 +38,9 @@ TEST (MessageThreadExecutor, PostsFromOtherThreadsArriveOnTheMessageThread)
 
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
-        posters.emplace_back ([&]
-        {
+        posters.emplace_back ([&] {
             for (int i = 0; i < 250; ++i)
-                executor.post ([&]
-                {
+                executor.post ([&] {
                     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
                         offThread = true;
                     ++delivered;
@@ -95,13 +92,12 @@ TEST (CallOnMessageThread, FromAnotherThreadWaitsForTheMessageThread)
     std::atomic<bool> ranOnMessageThread { false };
     int writtenByCall = 0;
 
-    auto worker = std::async (std::launch::async, [&]
-    {
-        const auto ok = MessageThreadExecutor::callOnMessageThread ([&]
-        {
+    auto worker = std::async (std::launch::async, [&] {
+        const auto ok = MessageThreadExecutor::callOnMessageThread ([&] {
             ranOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             writtenByCall = 42;
-        }, -1.0);
+        },
+                                                                    -1.0);
 
         // The call has finished by the time the caller goes on.
         return ok && writtenByCall == 42;
@@ -118,14 +114,13 @@ TEST (CallOnMessageThread, LateDeliveryAfterTimeOutLeavesTheCallerAlone)
     auto ranLate = std::make_shared<std::atomic<bool>> (false);
 
     // The message thread is busy (not pumping) while the caller waits.
-    auto worker = std::async (std::launch::async, [ranLate]
-    {
+    auto worker = std::async (std::launch::async, [ranLate] {
         int onCallersStack = 0;
-        const auto ok = MessageThreadExecutor::callOnMessageThread ([ranLate, &onCallersStack]
-        {
+        const auto ok = MessageThreadExecutor::callOnMessageThread ([ranLate, &onCallersStack] {
             ranLate->store (true);
             onCallersStack = 1;
-        }, 20.0);
+        },
+                                                                    20.0);
         return ok;
     });
 
@@ -142,15 +137,14 @@ TEST (CallOnMessageThread, TimeOutDuringTheCallWaitsForItToFinish)
     // that it ran and see its effects, or report a time-out with the call never started.
     auto started = std::make_shared<std::atomic<bool>> (false);
 
-    auto worker = std::async (std::launch::async, [started]
-    {
+    auto worker = std::async (std::launch::async, [started] {
         int onCallersStack = 0;
-        const auto ok = MessageThreadExecutor::callOnMessageThread ([started, &onCallersStack]
-        {
+        const auto ok = MessageThreadExecutor::callOnMessageThread ([started, &onCallersStack] {
             started->store (true);
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
             onCallersStack = 7;
-        }, 50.0);
+        },
+                                                                    50.0);
         return std::make_pair (ok, onCallersStack);
     });
 
@@ -186,7 +180,9 @@ TEST (CallOnMessageThreadDeathTest, RefusedPostReturnsFalseAtOnce)
         std::atomic<bool> ran { false };
         const auto result = callFromWorker (ran);
         std::_Exit (result == 0 && ! ran ? 0 : 10 + result);
-    }, testing::ExitedWithCode (0), "");
+    },
+                 testing::ExitedWithCode (0),
+                 "");
 }
 
 TEST (CallOnMessageThreadDeathTest, WithoutMessageManagerOrWhenTheMessageIsDroppedReturnsFalse)
@@ -207,5 +203,7 @@ TEST (CallOnMessageThreadDeathTest, WithoutMessageManagerOrWhenTheMessageIsDropp
         const auto dropped = ! worker.get() && ! ran;
         const auto noManager = callFromWorker (ran) == 0 && ! ran;
         std::_Exit (dropped && noManager ? 0 : 4);
-    }, testing::ExitedWithCode (0), "");
+    },
+                 testing::ExitedWithCode (0),
+                 "");
 }

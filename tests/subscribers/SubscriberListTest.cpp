@@ -28,8 +28,7 @@ struct Observer
     std::function<void()> onCall;
 };
 
-const auto recordCall = [] (Observer& o)
-{
+const auto recordCall = [] (Observer& o) {
     o.record();
     if (o.onCall)
         o.onCall();
@@ -123,8 +122,7 @@ TEST (SubscriberList, ObserversMayLeaveOrJoinDuringACall)
 
     // The first observer destroys another one (its subscription goes with it) and adds enough
     // new observers to make the vector reallocate under the walk.
-    first.onCall = [&]
-    {
+    first.onCall = [&] {
         victimSubscription.unsubscribe();
         victim.reset();
 
@@ -167,8 +165,7 @@ TEST (SubscriberList, AnObserverThatLeavesAndRejoinsDuringACallWaitsForTheNextCa
 
         // The third observer sends the first and the last away and takes the last back at once.
         auto& last = *observers.back();
-        observers[2]->onCall = [&]
-        {
+        observers[2]->onCall = [&] {
             subscriptions.front().unsubscribe();
             subscriptions.back().unsubscribe();
             subscriptions.back() = list.add (&last);
@@ -232,8 +229,7 @@ TEST (AsyncSubscriberList, CallsMadeBeforeDeliveryArriveInOrderInOneDelivery)
     bool markerPosted = false;
     for (const auto* n : { "1", "2", "3" })
     {
-        list.callAsync ([&, n = std::string (n)] (Observer& o)
-        {
+        list.callAsync ([&, n = std::string (n)] (Observer& o) {
             o.record (n);
 
             // Anything posted from inside the delivery runs after it: the marker shows where
@@ -243,7 +239,8 @@ TEST (AsyncSubscriberList, CallsMadeBeforeDeliveryArriveInOrderInOneDelivery)
                 markerPosted = true;
                 juce::MessageManager::callAsync ([&] { calls.push_back ("end"); });
             }
-        }, n == std::string ("2") ? &b : nullptr);
+        },
+                        n == std::string ("2") ? &b : nullptr);
     }
 
     // Even on the message thread the call waits for the delivery.
@@ -256,7 +253,7 @@ TEST (AsyncSubscriberList, CallsMadeBeforeDeliveryArriveInOrderInOneDelivery)
 TEST (AsyncSubscriberList, DestroyedListDeliversNothing)
 {
     Observer a ("a");
-    auto list = std::make_unique<kdsp::AsyncSubscriberList<Observer>> ();
+    auto list = std::make_unique<kdsp::AsyncSubscriberList<Observer>>();
     auto sa = list->add (&a);
     list->callAsync (recordCall);
     list.reset();

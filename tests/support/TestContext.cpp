@@ -1,7 +1,7 @@
 #include "TestContext.h"
 
-#include <plugin/GlobalParameters.h>
-#include <plugin/PluginStartupOptions.h>
+#include <processor/GlobalParameters.h>
+#include <processor/PluginStartupOptions.h>
 
 #include <stdexcept>
 

@@ -2,10 +2,10 @@
 
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeter.h>
-#include <plugin/MainParameter.h>
-#include <plugin/PluginChannelConfiguration.h>
-#include <plugin/PluginContext.h>
-#include <plugin/ViewSettings.h>
+#include <model/MainParameter.h>
+#include <model/PluginChannelConfiguration.h>
+#include <model/PluginContext.h>
+#include <model/ViewSettings.h>
 
 #include <juce/StartupOptions.h>
 #include <juce_gui_basics/juce_gui_basics.h>

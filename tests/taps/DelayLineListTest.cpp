@@ -179,9 +179,7 @@ TEST_F (ListFixture, SubscribeReplaysTapsThenEveryGlobalParameter)
     for (size_t i = 1; i < log.size(); ++i)
         EXPECT_GT (log[i].id, log[i - 1].id) << "list order";
 
-    const std::vector<PT> expected { PT::Volume, PT::Center, PT::LFE, PT::Pan, PT::FrontRear, PT::TopBottom, PT::HiPass,
-                                     PT::LowPass, PT::Pitch, PT::VolumeEnabled, PT::PanEnabled, PT::HiPassLowPassEnabled,
-                                     PT::PitchEnabled, PT::DryWet };
+    const std::vector<PT> expected { PT::Volume, PT::Center, PT::LFE, PT::Pan, PT::FrontRear, PT::TopBottom, PT::HiPass, PT::LowPass, PT::Pitch, PT::VolumeEnabled, PT::PanEnabled, PT::HiPassLowPassEnabled, PT::PitchEnabled, PT::DryWet };
     EXPECT_EQ (recorder.mains, expected);
 
     // Re-subscribing to another list leaves the first one.
@@ -297,8 +295,7 @@ TEST_F (ListFixture, TapsAddedDuringAPrepareEndUpPreparedForTheLastLayout)
     setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
     list.prepare (spec, mono);
 
-    std::thread preparer ([&]
-    {
+    std::thread preparer ([&] {
         // Bounded, with pauses: a mutex is not fair, and a tight loop would starve the adder.
         for (int i = 0; i < 6; ++i)
         {

@@ -1,7 +1,7 @@
 #include "TapTestSupport.h"
 
 #include <dsp/meter/LevelMeterSubscriber.h>
-#include <plugin/ParameterTypes.h>
+#include <model/ParameterTypes.h>
 #include <support/CapturedLog.h>
 #include <support/TestHelpers.h>
 
@@ -286,8 +286,7 @@ TEST_F (TapFixture, StateRoundTripRestoresPositionAndOffsetsWithANewId)
     EXPECT_NE (restored.getId(), tap.getId());
     EXPECT_DOUBLE_EQ (restored.getPosition(), 0.7);
 
-    for (const auto kind : { PT::Volume, PT::Center, PT::LFE, PT::VolumeEnabled, PT::Pan, PT::FrontRear, PT::TopBottom,
-                             PT::PanEnabled, PT::HiPass, PT::LowPass, PT::HiPassLowPassEnabled, PT::Pitch, PT::PitchEnabled })
+    for (const auto kind : { PT::Volume, PT::Center, PT::LFE, PT::VolumeEnabled, PT::Pan, PT::FrontRear, PT::TopBottom, PT::PanEnabled, PT::HiPass, PT::LowPass, PT::HiPassLowPassEnabled, PT::Pitch, PT::PitchEnabled })
     {
         SCOPED_TRACE (getParameterId (kind).toStdString());
         EXPECT_NEAR (restored.getOffset (kind), tap.getOffset (kind), 1.0e-5f);
@@ -340,8 +339,7 @@ TEST_F (TapFixture, SwitchingPitchCrossfadesBetweenTheDelayAndOneLatencyLater)
     setGlobal (context, PT::HiPassLowPassEnabled, 0.0f);
     tap.mainParameterChanged (findParameter (context, PT::HiPassLowPassEnabled));
 
-    const auto switchPitch = [&] (bool on)
-    {
+    const auto switchPitch = [&] (bool on) {
         setGlobal (context, PT::PitchEnabled, on ? 1.0f : 0.0f);
         tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
     };
@@ -361,8 +359,7 @@ TEST_F (TapFixture, SwitchingPitchCrossfadesBetweenTheDelayAndOneLatencyLater)
     const auto off = render (list, firstPart (24 * 512, 12 * 512), 2, { 512 }, 120.0);
 
     const auto at = [&] (int t) { return t >= 0 ? tone.getSample (0, t) : 0.0f; };
-    const auto expectRamp = [&] (const juce::AudioBuffer<float>& out, int start, int fromDelay, int toDelay)
-    {
+    const auto expectRamp = [&] (const juce::AudioBuffer<float>& out, int start, int fromDelay, int toDelay) {
         for (int i = 0; i < out.getNumSamples(); ++i)
         {
             const auto t = start + i;
@@ -554,8 +551,7 @@ TEST_F (TapFixture, TapWithoutAPannerForItsLayoutIsLoggedAndKeepsRunning)
     EXPECT_NE (lines.back().text.find ("Failed to prepare surround panner for 5.1 Surround => Stereo"), std::string::npos) << lines.back().text;
 
     // Panning on: silence. Panning off: the first input channels pass unpanned.
-    const auto renderOnce = [&]
-    {
+    const auto renderOnce = [&] {
         auto buffer = impulse (6, 512, 0, 0.5f);
         juce::dsp::AudioBlock<float> block (buffer);
         tap.process (block, 120.0, {});

@@ -185,8 +185,7 @@ TEST_P (ProcessorAllocations, ProcessBlockAllocatesNothingWithPitchOffOrOn)
     juce::AudioBuffer<float> buffer (std::max (host.numInputs, host.numOutputs), 512);
     juce::MidiBuffer midi;
 
-    const auto countBlocks = [&] (int numBlocks)
-    {
+    const auto countBlocks = [&] (int numBlocks) {
         std::size_t count = 0;
         for (int i = 0; i < numBlocks; ++i)
         {

@@ -2,8 +2,8 @@
 
 #include <dsp/DelayLine.h>
 #include <dsp/DelayLineList.h>
-#include <plugin/MainParameter.h>
-#include <plugin/MainPluginProcessor.h>
+#include <model/MainParameter.h>
+#include <processor/MainPluginProcessor.h>
 #include <support/TestContext.h>
 #include <support/TestHelpers.h>
 

@@ -1,7 +1,6 @@
 // The editor opened and closed again and again while a host's audio thread plays through the
-// processor, each time with menus and popups open at the moment it closes (whichever of them
-// this build's editor has). Run under the address sanitizer by scripts/test-sanitizers.sh: a
-// use after free or a leak there fails the run.
+// processor, each time with menus and popups open at the moment it closes. Run under the address
+// sanitizer by scripts/test-sanitizers.sh: a use after free or a leak there fails the run.
 
 #include "WholeEditorSupport.h"
 
@@ -13,12 +12,11 @@ using namespace whole_editor;
 
 namespace
 {
-/** Opens what round n asks for, among the pieces this build has; says what it opened. */
+/** Opens what round n asks for; says what it opened. */
 juce::String openSomething (int round, juce::AudioProcessorEditor& editor, PluginContext& context, PeerMouse& mouse)
 {
     juce::String opened;
 
-#if ORMELT_HAS_MAIN_VIEW
     if (auto* view = findShowing<MainView> (editor))
     {
         // In and out in turn, so the taps stay in sight.
@@ -26,31 +24,29 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
         mouse.click (zoom, centreOf (zoom));
         opened << "zoomed; ";
     }
-#endif
+    else
+    {
+        ADD_FAILURE() << "no main view to zoom";
+    }
 
     switch (round % 4)
     {
         case 0:
-#if ORMELT_HAS_SETTINGS_MENU
-            if (openSettingsMenu (editor, context, mouse) != nullptr)
+            if (openSettingsMenu (editor, mouse) != nullptr)
                 opened << "settings menu; ";
             else
                 ADD_FAILURE() << "the settings menu did not open";
-#endif
             break;
 
         case 1:
-#if ORMELT_HAS_POINT_MENU
             if (const auto points = showingPoints (editor); ! points.empty() && openPointMenu (editor, *points.front(), mouse) != nullptr)
                 opened << "point menu; ";
             else
                 ADD_FAILURE() << "no delay point menu opened";
-#endif
             break;
 
         case 2:
-#if ORMELT_HAS_SETTINGS_MENU && ORMELT_HAS_CHANNEL_POPUP
-            if (auto* popup = openChannelPopup (editor, context, mouse))
+            if (auto* popup = openChannelPopup (editor, mouse))
             {
                 opened << "channel popup; ";
 
@@ -60,12 +56,15 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
                     mouse.click (*output, centreOf (*output));
                     opened << "output list; ";
                 }
+                else
+                {
+                    ADD_FAILURE() << "the channel popup has no output list button";
+                }
             }
             else
             {
                 ADD_FAILURE() << "the channel popup did not open";
             }
-#endif
             break;
 
         default:
@@ -76,7 +75,6 @@ juce::String openSomething (int round, juce::AudioProcessorEditor& editor, Plugi
             break;
     }
 
-    juce::ignoreUnused (editor, context, mouse);
     return opened;
 }
 } // namespace

@@ -2,13 +2,13 @@
 // made, dragged, duplicated and timed with the mouse and the keyboard, the grid division and the
 // output format chosen in the menus, Clear All cancelled and confirmed, then the state saved and
 // opened in a new instance. Checked on the processor (taps, settings, what it renders), not only
-// on pixels. Steps whose views this build's editor lacks are left out; the test says which.
+// on pixels.
 
 #include "WholeEditorSupport.h"
 
 #include <dsp/DelayLineList.h>
 #include <gui/components/widgets/CheckBoxWithLabel.h>
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 #include <map>
 
@@ -38,7 +38,7 @@ std::map<int, double> tapPositions (DelayLineList& list)
 }
 
 /** The id of the one tap that is in the second map and not in the first. */
-[[maybe_unused]] int newTapId (const std::map<int, double>& before, const std::map<int, double>& after)
+int newTapId (const std::map<int, double>& before, const std::map<int, double>& after)
 {
     for (const auto& [id, position] : after)
         if (before.count (id) == 0)
@@ -47,13 +47,13 @@ std::map<int, double> tapPositions (DelayLineList& list)
     return -1;
 }
 
-[[maybe_unused]] void typeText (juce::Component& inWindow, const juce::String& text)
+void typeText (juce::Component& inWindow, const juce::String& text)
 {
     for (const auto c : text)
         pressKeyThroughPeer (inWindow, juce::KeyPress (c, 0, c));
 }
 
-[[maybe_unused]] juce::Button* findButtonWithText (juce::Component& root, const juce::String& text)
+juce::Button* findButtonWithText (juce::Component& root, const juce::String& text)
 {
     return findShowing<juce::Button> (root, [&text] (juce::Button& b) { return b.getButtonText().equalsIgnoreCase (text); });
 }
@@ -108,38 +108,21 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
 
     auto& editor = plugin.openEditorOnDesktop();
     PeerMouse mouse (editor);
-    juce::StringArray leftOut;
-    juce::ignoreUnused (mouse, list);
 
-    // The grid's volume row, when the editor has the grid: where taps are made.
-    std::function<void (double, float)> clickInVolumeRow;
-    std::function<int()> visibleRows = [] { return -1; };
-#if ORMELT_HAS_GRID
-    if (auto* grid = findShowing<GridView> (editor))
-    {
-        auto& row = *grid->getRows().front();
-        clickInVolumeRow = [&mouse, &row] (double bars, float y) { mouse.click (row, { static_cast<float> (Timeline::leftMargin + bars * row.getBarWidth()), y }); };
-        visibleRows = [grid] { return grid->getNumVisibleRows(); };
-    }
-#endif
+    // The grid's volume row: where taps are made.
+    auto* grid = findShowing<GridView> (editor);
+    ASSERT_NE (grid, nullptr);
+    auto& volumeRow = *grid->getRows().front();
+    const auto xAt = [&volumeRow] (double bars) { return static_cast<float> (Timeline::leftMargin + bars * volumeRow.getBarWidth()); };
 
-#if ORMELT_HAS_SETTINGS_MENU
     {
         // The division: 1/8 triplet in the settings menu's division menu; the tempo our own
         // (120 bpm), not the host's (none here).
-        auto* settings = openSettingsMenu (editor, context, mouse);
-
-        if (settings == nullptr)
-        {
-            leftOut.add ("the division menu and host sync (the editor shows no settings menu)");
-            context.setHostSyncEnabled (false);
-        }
+        auto* settings = openSettingsMenu (editor, mouse);
+        ASSERT_NE (settings, nullptr);
 
         for (const auto* text : { "1/8", "Triplet" })
         {
-            if (settings == nullptr)
-                break;
-
             auto* value = findComponentNamed<juce::Component> (*settings, "Subdivision value");
             ASSERT_NE (value, nullptr);
 
@@ -151,39 +134,23 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
             mouse.click (*entry, centreOf (*entry));
         }
 
-        if (settings != nullptr)
-        {
-            // A second click on the division value closes the division menu.
-            if (settings->getDivisionMenu() != nullptr)
-                if (auto* value = findComponentNamed<juce::Component> (*settings, "Subdivision value"))
-                    mouse.click (*value, centreOf (*value));
+        // A second click on the division value closes the division menu.
+        if (settings->getDivisionMenu() != nullptr)
+            if (auto* value = findComponentNamed<juce::Component> (*settings, "Subdivision value"))
+                mouse.click (*value, centreOf (*value));
 
-            EXPECT_EQ (settings->getDivisionMenu(), nullptr);
-            auto* sync = findComponentNamed<CheckBoxWithLabel> (*settings, "Sync to host");
-            ASSERT_NE (sync, nullptr);
-            mouse.click (sync->button, centreOf (sync->button));
-            EXPECT_FALSE (context.isHostSyncEnabled());
-            EXPECT_EQ (context.getGridSettings().division, 8);
-            EXPECT_EQ (context.getGridSettings().noteType, flat::NoteType::Triplet);
-            context.getViewSettings().settingsMenuOpen = false;
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return findShowing<MenuView> (editor) == nullptr; }));
-        }
+        EXPECT_EQ (settings->getDivisionMenu(), nullptr);
+        auto* sync = findComponentNamed<CheckBoxWithLabel> (*settings, "Sync to host");
+        ASSERT_NE (sync, nullptr);
+        mouse.click (sync->button, centreOf (sync->button));
+        EXPECT_FALSE (context.isHostSyncEnabled());
+        EXPECT_EQ (context.getGridSettings().division, 8);
+        EXPECT_EQ (context.getGridSettings().noteType, flat::NoteType::Triplet);
+        context.getViewSettings().settingsMenuOpen = false;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return findShowing<MenuView> (editor) == nullptr; }));
     }
-#else
-    leftOut.add ("the division menu and host sync (no settings menu)");
-    context.setHostSyncEnabled (false);
-#endif
 
-#if ORMELT_HAS_GRID
-    if (auto* grid = findShowing<GridView> (editor); grid == nullptr)
     {
-        leftOut.add ("tap gestures (the editor shows no grid)");
-    }
-    else
-    {
-        auto& volumeRow = *grid->getRows().front();
-        const auto barWidth = volumeRow.getBarWidth();
-        const auto xAt = [&] (double bars) { return static_cast<float> (Timeline::leftMargin + bars * barWidth); };
         const auto pointOf = [&] (int id) {
             return findShowing<DelayLinePoint> (volumeRow, [id] (DelayLinePoint& p) { return p.getId() == id; });
         };
@@ -221,7 +188,6 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         EXPECT_DOUBLE_EQ (after[made], 2.0);
         EXPECT_DOUBLE_EQ (after[copy], 1.5);
 
- #if ORMELT_HAS_POINT_MENU
         // The dragged tap's menu: its time typed in (750 ms at 120 bpm in 4/4 is 0.375 bar), Return applies and closes.
         point = pointOf (made);
         ASSERT_NE (point, nullptr);
@@ -236,18 +202,13 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         pressKeyThroughPeer (editor, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<juce::CallOutBox> (editor) == nullptr; }));
         EXPECT_DOUBLE_EQ (list.findDelayLine (made)->getPosition(), 0.375);
- #else
-        leftOut.add ("the point menu (no point menus)");
- #endif
     }
-#else
-    leftOut.add ("tap gestures and the point menu (no grid)");
-#endif
 
-#if ORMELT_HAS_SETTINGS_MENU && ORMELT_HAS_CHANNEL_POPUP
-    // The output widened to 7.1.4 in the channel popup: the top/bottom row appears.
-    if (const auto rowsBefore = visibleRows(); auto* popup = openChannelPopup (editor, context, mouse))
     {
+        // The output widened to 7.1.4 in the channel popup: the top/bottom row appears.
+        const auto rowsBefore = grid->getNumVisibleRows();
+        auto* popup = openChannelPopup (editor, mouse);
+        ASSERT_NE (popup, nullptr);
         auto* output = findComponentNamed<juce::Button> (*popup, "Output configuration");
         ASSERT_NE (output, nullptr);
         mouse.click (*output, centreOf (*output));
@@ -268,27 +229,9 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         ASSERT_NE (close, nullptr);
         mouse.click (*close, centreOf (*close));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return findShowing<ChannelConfigurationPopup> (editor) == nullptr; }));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return grid->getNumVisibleRows() == rowsBefore + 1; })) << rowsBefore << " rows before, " << grid->getNumVisibleRows() << " after";
+    }
 
-        if (rowsBefore >= 0)
-        {
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return visibleRows() == rowsBefore + 1; })) << rowsBefore << " rows before, " << visibleRows() << " after";
-        }
-    }
-    else
-    {
-        leftOut.add ("the channel popup (the editor shows no settings menu or popup)");
-    }
-#else
-    leftOut.add ("the channel popup (no settings menu or popup)");
-#endif
-
-#if ORMELT_HAS_HEADER
-    if (findComponentNamed<juce::Button> (editor, "ClearAll") == nullptr)
-    {
-        leftOut.add ("Clear All (the editor shows no header)");
-        list.removeAllDelayLines();
-    }
-    else
     {
         // Clear All: Cancel keeps the taps, Ok removes them all.
         const auto numTaps = list.getNumDelayLines();
@@ -317,23 +260,10 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
             EXPECT_EQ (list.getNumDelayLines(), expected) << answer;
         }
     }
-#else
-    leftOut.add ("Clear All (no header)");
-    list.removeAllDelayLines();
-#endif
 
     // Two taps made again, at half a bar and a whole bar.
-    if (clickInVolumeRow)
-    {
-        clickInVolumeRow (0.5, 70.0f);
-        clickInVolumeRow (1.0, 70.0f);
-    }
-    else
-    {
-        leftOut.add ("taps made with the mouse (the editor shows no grid)");
-        list.addDelayLineAtPosition (0.5);
-        list.addDelayLineAtPosition (1.0);
-    }
+    mouse.click (volumeRow, { xAt (0.5), 70.0f });
+    mouse.click (volumeRow, { xAt (1.0), 70.0f });
 
     ASSERT_EQ (list.getNumDelayLines(), 2);
     const auto positions = tapPositions (list);
@@ -378,7 +308,4 @@ TEST (UserSession, EditsThroughTheWindowSurviveASavedState)
         ASSERT_EQ (outputAt (rendered, i), 0.0f) << "sound before the first echo at sample " << i;
 
     EXPECT_GT (outputAt (rendered, 48000), 0.01f);
-
-    if (! leftOut.isEmpty())
-        std::cout << "[ NOTE     ] left out, for want of views in this build: " << leftOut.joinIntoString ("; ") << std::endl;
 }

@@ -1,39 +1,20 @@
 #pragma once
 
-// Driving the whole editor as a user does, through its window: the pieces of the editor that
-// this build has (they join one by one) and a host's audio thread.
+// Driving the whole editor as a user does, through its window, while a host's audio thread plays.
 
 #include <support/gui/GuiTestHelpers.h>
 
 #include <atomic>
 #include <thread>
 
-#if __has_include(<gui/components/MainView.h>)
- #include <gui/components/MainView.h>
- #define ORMELT_HAS_MAIN_VIEW 1
-#endif
-#if __has_include(<gui/components/rows/GridView.h>)
- #include <gui/components/rows/DelayLinePoint.h>
- #include <gui/components/rows/GridView.h>
- #define ORMELT_HAS_GRID 1
-#endif
-#if __has_include(<gui/components/rows/DelayLinePoint.h>) && __has_include(<gui/components/rows/SingleParameterContextMenu.h>)
- #include <gui/components/rows/SingleParameterContextMenu.h>
- #define ORMELT_HAS_POINT_MENU 1
-#endif
-#if __has_include(<gui/components/header/MainHeaderView.h>)
- #include <gui/components/header/MainHeaderView.h>
- #define ORMELT_HAS_HEADER 1
-#endif
-#if __has_include(<gui/components/MenuView.h>)
- #include <gui/components/MenuView.h>
- #define ORMELT_HAS_SETTINGS_MENU 1
-#endif
-#if __has_include(<gui/components/ChannelConfigurationPopup.h>) && __has_include(<gui/components/PopupMenu.h>)
- #include <gui/components/ChannelConfigurationPopup.h>
- #include <gui/components/PopupMenu.h>
- #define ORMELT_HAS_CHANNEL_POPUP 1
-#endif
+#include <gui/components/ChannelConfigurationPopup.h>
+#include <gui/components/MainView.h>
+#include <gui/components/MenuView.h>
+#include <gui/components/PopupMenu.h>
+#include <gui/components/header/MainHeaderView.h>
+#include <gui/components/rows/DelayLinePoint.h>
+#include <gui/components/rows/GridView.h>
+#include <gui/components/rows/SingleParameterContextMenu.h>
 
 namespace whole_editor
 {
@@ -98,28 +79,22 @@ private:
     std::thread thread;
 };
 
-#if ORMELT_HAS_SETTINGS_MENU
-/** Opens the settings menu with a click on the header's Settings button (or through its value without the header). */
-inline MenuView* openSettingsMenu (juce::Component& editor, PluginContext& context, testing_support::PeerMouse& mouse)
+/** Opens the settings menu with a click on the header's Settings button (null: no header or no menu). */
+inline MenuView* openSettingsMenu (juce::Component& editor, testing_support::PeerMouse& mouse)
 {
-    juce::Component* settingsButton = nullptr;
- #if ORMELT_HAS_HEADER
-    if (auto* header = findShowing<MainHeaderView> (editor))
-        settingsButton = &header->getSettingsButton();
- #endif
+    auto* header = findShowing<MainHeaderView> (editor);
 
-    if (settingsButton != nullptr)
-        mouse.click (*settingsButton, centreOf (*settingsButton));
-    else
-        context.getViewSettings().settingsMenuOpen = true;
+    if (header == nullptr)
+        return nullptr;
+
+    auto& settingsButton = header->getSettingsButton();
+    mouse.click (settingsButton, centreOf (settingsButton));
 
     MenuView* menu = nullptr;
     testing_support::pumpMessagesUntil ([&] { return (menu = findShowing<MenuView> (editor)) != nullptr; });
     return menu;
 }
-#endif
 
-#if ORMELT_HAS_GRID
 /** The delay points a click can reach (not scrolled out of sight), top row first, left to right. */
 inline std::vector<DelayLinePoint*> showingPoints (juce::Component& editor)
 {
@@ -137,9 +112,6 @@ inline std::vector<DelayLinePoint*> showingPoints (juce::Component& editor)
     return points;
 }
 
-#endif
-
-#if ORMELT_HAS_POINT_MENU
 /** Right-clicks a point and waits for its menu's call-out box. */
 inline juce::CallOutBox* openPointMenu (juce::Component& editor, DelayLinePoint& point, testing_support::PeerMouse& mouse)
 {
@@ -148,13 +120,11 @@ inline juce::CallOutBox* openPointMenu (juce::Component& editor, DelayLinePoint&
     testing_support::pumpMessagesUntil ([&] { return (box = findShowing<juce::CallOutBox> (editor)) != nullptr; });
     return box;
 }
-#endif
 
-#if ORMELT_HAS_SETTINGS_MENU && ORMELT_HAS_CHANNEL_POPUP
 /** Opens the settings menu, then the channel configuration popup from its button. */
-inline ChannelConfigurationPopup* openChannelPopup (juce::Component& editor, PluginContext& context, testing_support::PeerMouse& mouse)
+inline ChannelConfigurationPopup* openChannelPopup (juce::Component& editor, testing_support::PeerMouse& mouse)
 {
-    auto* menu = openSettingsMenu (editor, context, mouse);
+    auto* menu = openSettingsMenu (editor, mouse);
 
     if (menu == nullptr)
         return nullptr;
@@ -169,5 +139,4 @@ inline ChannelConfigurationPopup* openChannelPopup (juce::Component& editor, Plu
     testing_support::pumpMessagesUntil ([&] { return (popup = findShowing<ChannelConfigurationPopup> (editor)) != nullptr; });
     return popup;
 }
-#endif
 } // namespace whole_editor

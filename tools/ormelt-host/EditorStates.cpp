@@ -3,38 +3,16 @@
 #include "EditorSession.h"
 
 #include <dsp/DelayLineList.h>
-#include <plugin/ViewSettings.h>
+#include <gui/components/ChannelConfigurationPopup.h>
+#include <gui/components/MainView.h>
+#include <gui/components/MenuView.h>
+#include <gui/components/header/MainHeaderView.h>
+#include <gui/components/rows/DelayLinePoint.h>
+#include <gui/components/rows/GridView.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-// The editor's views join the build one by one; a scene that needs a view this build lacks is
-// skipped and says which.
-#if __has_include(<gui/components/MainView.h>)
- #include <gui/components/MainView.h>
- #define ORMELT_HOST_HAS_MAIN_VIEW 1
-#endif
-#if __has_include(<gui/components/rows/GridView.h>)
- #include <gui/components/rows/GridView.h>
- #define ORMELT_HOST_HAS_GRID 1
-#endif
-#if __has_include(<gui/components/rows/DelayLinePoint.h>) && __has_include(<gui/components/rows/SingleParameterContextMenu.h>)
- #include <gui/components/rows/DelayLinePoint.h>
- #define ORMELT_HOST_HAS_POINT_MENU 1
-#endif
-#if __has_include(<gui/components/header/MainHeaderView.h>)
- #include <gui/components/header/MainHeaderView.h>
- #define ORMELT_HOST_HAS_HEADER 1
-#endif
-#if __has_include(<gui/components/MenuView.h>)
- #include <gui/components/MenuView.h>
- #define ORMELT_HOST_HAS_SETTINGS_MENU 1
-#endif
-#if __has_include(<gui/components/ChannelConfigurationPopup.h>)
- #include <gui/components/ChannelConfigurationPopup.h>
- #define ORMELT_HOST_HAS_CHANNEL_POPUP 1
-#endif
 
 namespace ormelt_host
 {
@@ -59,36 +37,10 @@ ComponentType* findShowing (juce::Component& root, const std::function<bool (Com
     return nullptr;
 }
 
-[[maybe_unused]] juce::Component& editorOf (EditorSession& session)
+juce::Component& editorOf (EditorSession& session)
 {
     return *session.getEditor();
 }
-
-#if ORMELT_HOST_HAS_GRID
-constexpr const char* gridMissing = nullptr;
-#else
-constexpr const char* gridMissing = "grid of parameter rows";
-#endif
-#if ORMELT_HOST_HAS_SETTINGS_MENU
-constexpr const char* settingsMissing = nullptr;
-#else
-constexpr const char* settingsMissing = "settings menu";
-#endif
-#if ORMELT_HOST_HAS_POINT_MENU
-constexpr const char* pointMenuMissing = nullptr;
-#else
-constexpr const char* pointMenuMissing = "delay points with menus";
-#endif
-#if ORMELT_HOST_HAS_SETTINGS_MENU && ORMELT_HOST_HAS_CHANNEL_POPUP
-constexpr const char* channelPopupMissing = nullptr;
-#else
-constexpr const char* channelPopupMissing = "settings menu with the channel configuration popup";
-#endif
-#if ORMELT_HOST_HAS_MAIN_VIEW
-constexpr const char* mainViewMissing = nullptr;
-#else
-constexpr const char* mainViewMissing = "main view";
-#endif
 
 struct TapIds : DelayLineList::Subscriber
 {
@@ -131,25 +83,21 @@ void spreadSixteenTaps (DelayLineList& list)
     }
 }
 
-#if ORMELT_HOST_HAS_SETTINGS_MENU
 std::optional<juce::String> openSettingsMenu (EditorSession& session)
 {
     auto& editor = editorOf (session);
- #if ORMELT_HOST_HAS_HEADER
-    if (auto* header = findShowing<MainHeaderView> (editor))
-        session.click (header->getSettingsButton(), header->getSettingsButton().getLocalBounds().getCentre().toFloat());
-    else
-        session.getContext().getViewSettings().settingsMenuOpen = true;
- #else
-    session.getContext().getViewSettings().settingsMenuOpen = true;
- #endif
+    auto* header = findShowing<MainHeaderView> (editor);
+
+    if (header == nullptr)
+        return juce::String ("the editor shows no header");
+
+    session.click (header->getSettingsButton(), header->getSettingsButton().getLocalBounds().getCentre().toFloat());
 
     if (! session.pumpUntil ([&editor] { return findShowing<MenuView> (editor) != nullptr; }))
         return juce::String ("the settings menu did not open");
 
     return {};
 }
-#endif
 
 //==============================================================================
 std::optional<juce::String> setUpDefault (EditorSession&, bool)
@@ -177,17 +125,11 @@ std::optional<juce::String> setUpSixteenTaps (EditorSession& session, bool edito
 
 std::optional<juce::String> setUpSettingsMenu (EditorSession& session, bool editorOpen)
 {
-#if ORMELT_HOST_HAS_SETTINGS_MENU
     return editorOpen ? openSettingsMenu (session) : std::nullopt;
-#else
-    juce::ignoreUnused (session, editorOpen);
-    return {};
-#endif
 }
 
 std::optional<juce::String> setUpPointMenu (EditorSession& session, bool editorOpen)
 {
-#if ORMELT_HOST_HAS_POINT_MENU
     if (! editorOpen)
         return {};
 
@@ -217,15 +159,10 @@ std::optional<juce::String> setUpPointMenu (EditorSession& session, bool editorO
         return juce::String ("the delay point's menu did not open");
 
     return {};
-#else
-    juce::ignoreUnused (session, editorOpen);
-    return {};
-#endif
 }
 
 std::optional<juce::String> setUpChannelPopup (EditorSession& session, bool editorOpen)
 {
-#if ORMELT_HOST_HAS_SETTINGS_MENU && ORMELT_HOST_HAS_CHANNEL_POPUP
     if (! editorOpen)
         return {};
 
@@ -244,15 +181,10 @@ std::optional<juce::String> setUpChannelPopup (EditorSession& session, bool edit
         return juce::String ("the channel configuration popup did not open");
 
     return {};
-#else
-    juce::ignoreUnused (session, editorOpen);
-    return {};
-#endif
 }
 
 std::optional<juce::String> setUpZoomedAndScrolled (EditorSession& session, bool editorOpen)
 {
-#if ORMELT_HOST_HAS_MAIN_VIEW
     if (! editorOpen)
         return {};
 
@@ -269,23 +201,19 @@ std::optional<juce::String> setUpZoomedAndScrolled (EditorSession& session, bool
     view->getGridViewport().setViewPosition (juce::roundToInt (0.5 * barWidth), 150);
     session.settle();
     return {};
-#else
-    juce::ignoreUnused (session, editorOpen);
-    return {};
-#endif
 }
 } // namespace
 
 const std::vector<EditorState>& getEditorStates()
 {
     static const std::vector<EditorState> states {
-        { "default", "stereo to stereo, the default state", &CS::stereo, nullptr, &setUpDefault },
-        { "surround-7.1.4", "stereo to 7.1.4: every row, the window at its largest", &CS::create7point1point4, gridMissing, &setUpSurround },
-        { "taps-16", "stereo to 7.1.4, 16 taps over four bars with values of their own", &CS::create7point1point4, gridMissing, &setUpSixteenTaps },
-        { "settings-menu", "the settings menu open", &CS::stereo, settingsMissing, &setUpSettingsMenu },
-        { "point-menu", "the menu of the volume row's point at half a bar open", &CS::stereo, pointMenuMissing, &setUpPointMenu },
-        { "channel-popup", "the channel configuration popup open", &CS::stereo, channelPopupMissing, &setUpChannelPopup },
-        { "zoomed-scrolled", "stereo to 7.1.4, three zoom steps in, scrolled half a bar right and a row down", &CS::create7point1point4, mainViewMissing, &setUpZoomedAndScrolled },
+        { "default", "stereo to stereo, the default state", &CS::stereo, &setUpDefault },
+        { "surround-7.1.4", "stereo to 7.1.4: every row, the window at its largest", &CS::create7point1point4, &setUpSurround },
+        { "taps-16", "stereo to 7.1.4, 16 taps over four bars with values of their own", &CS::create7point1point4, &setUpSixteenTaps },
+        { "settings-menu", "the settings menu open", &CS::stereo, &setUpSettingsMenu },
+        { "point-menu", "the menu of the volume row's point at half a bar open", &CS::stereo, &setUpPointMenu },
+        { "channel-popup", "the channel configuration popup open", &CS::stereo, &setUpChannelPopup },
+        { "zoomed-scrolled", "stereo to 7.1.4, three zoom steps in, scrolled half a bar right and a row down", &CS::create7point1point4, &setUpZoomedAndScrolled },
     };
     return states;
 }

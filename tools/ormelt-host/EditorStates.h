@@ -16,9 +16,6 @@ struct EditorState
     const char* summary;
     juce::AudioChannelSet (*output)();
 
-    /** The view this build's editor lacks for the scene, or null when it can be shown. */
-    const char* missingView;
-
     /**
         Sets the scene up: taps, window size, menus opened by clicks through the window. Runs
         before and after the editor opens (editorOpen tells which). Returns why the scene could

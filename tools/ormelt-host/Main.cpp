@@ -11,11 +11,16 @@ using CommandFunction = int (*) (const juce::StringArray&);
 
 CommandFunction findCommand (const juce::String& name)
 {
-    if (name == "info")        return ormelt_host::runInfo;
-    if (name == "render")      return ormelt_host::runRender;
-    if (name == "save-state")  return ormelt_host::runSaveState;
-    if (name == "load-state")  return ormelt_host::runLoadState;
-    if (name == "snapshot")    return ormelt_host::runSnapshot;
+    if (name == "info")
+        return ormelt_host::runInfo;
+    if (name == "render")
+        return ormelt_host::runRender;
+    if (name == "save-state")
+        return ormelt_host::runSaveState;
+    if (name == "load-state")
+        return ormelt_host::runLoadState;
+    if (name == "snapshot")
+        return ormelt_host::runSnapshot;
     return nullptr;
 }
 

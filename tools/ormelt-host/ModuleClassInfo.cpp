@@ -10,7 +10,7 @@ namespace
 // The category string of a VST3 audio processor class.
 constexpr const char* audioModuleClass = "Audio Module Class";
 
-using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
+using GetFactoryFunction = Steinberg::IPluginFactory* (*) ();
 } // namespace
 
 namespace ormelt_host

@@ -136,8 +136,7 @@ RenderSettings readSettings (const Options& options, const std::optional<InputSi
             settings.timeSignature = parseTimeSignature (options.get ("time-signature"));
     }
 
-    const auto defaultSeconds = [&]
-    {
+    const auto defaultSeconds = [&] {
         if (inputFile)
             return inputFile->audio.getNumSamples() / inputFile->sampleRate;
 
@@ -185,8 +184,7 @@ InputSignal makeInput (const Options& options, const std::optional<InputSignal>&
     output is dropped: it lets parameter changes and the plug-in's own smoothing settle, as a
     transport that was already running would have; the play head counts it as time before 0.
 */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderSettings& settings,
-                                 FixedTempoPlayHead* playHead)
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderSettings& settings, FixedTempoPlayHead* playHead)
 {
     const auto numSamples = input.getNumSamples();
     const auto numInputs = input.getNumChannels();
@@ -285,11 +283,7 @@ juce::String describePeak (float peak)
 
 int runRender (const juce::StringArray& arguments)
 {
-    const Options options (arguments, { { "plugin", true }, { "input", true }, { "generate", true }, { "seconds", true },
-                                        { "output", true }, { "layout", true }, { "sample-rate", true }, { "block", true },
-                                        { "bpm", true }, { "time-signature", true }, { "no-playhead", false },
-                                        { "set", true, true }, { "state", true }, { "bypass", false }, { "preroll", true },
-                                        { "json", false } });
+    const Options options (arguments, { { "plugin", true }, { "input", true }, { "generate", true }, { "seconds", true }, { "output", true }, { "layout", true }, { "sample-rate", true }, { "block", true }, { "bpm", true }, { "time-signature", true }, { "no-playhead", false }, { "set", true, true }, { "state", true }, { "bypass", false }, { "preroll", true }, { "json", false } });
 
     const auto pluginPath = options.require ("plugin");
     const auto outputFile = checkOutputFile (options.require ("output"));
@@ -349,7 +343,7 @@ int runRender (const juce::StringArray& arguments)
     const auto file = writeWav (outputFile, output, settings.sampleRate, settings.layout.output);
     const auto peak = output.getMagnitude (0, output.getNumSamples());
     const auto tempo = settings.bpm ? juce::String (*settings.bpm) + " bpm in " + juce::String (settings.timeSignature.numerator) + "/"
-                                          + juce::String (settings.timeSignature.denominator) + " (play head, playing)"
+            + juce::String (settings.timeSignature.denominator) + " (play head, playing)"
                                     : juce::String ("none (no play head)");
 
     if (options.has ("json"))
@@ -362,9 +356,7 @@ int runRender (const juce::StringArray& arguments)
         summary->setProperty ("sampleRate", settings.sampleRate);
         summary->setProperty ("blockSize", settings.blockSize);
         summary->setProperty ("bpm", settings.bpm ? juce::var (*settings.bpm) : juce::var());
-        summary->setProperty ("timeSignature", settings.bpm ? juce::var (juce::String (settings.timeSignature.numerator) + "/"
-                                                                         + juce::String (settings.timeSignature.denominator))
-                                                            : juce::var());
+        summary->setProperty ("timeSignature", settings.bpm ? juce::var (juce::String (settings.timeSignature.numerator) + "/" + juce::String (settings.timeSignature.denominator)) : juce::var());
         summary->setProperty ("bypass", settings.bypass);
         summary->setProperty ("prerollSeconds", settings.prerollSeconds);
         summary->setProperty ("seconds", output.getNumSamples() / settings.sampleRate);

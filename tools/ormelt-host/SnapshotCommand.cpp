@@ -79,7 +79,7 @@ x11::WindowPixels grabWhenSettled (unsigned long window)
         }
 
         const auto settled = elapsed >= minimumWaitMilliseconds && current.argb == previous.argb
-                          && current.width == previous.width && current.height == previous.height;
+            && current.width == previous.width && current.height == previous.height;
 
         if ((settled && ! showsUnpaintedArea (current)) || elapsed > maximumWaitMilliseconds)
             return current;
@@ -156,15 +156,9 @@ juce::File outputFile (const juce::String& path)
     return file;
 }
 
-/** Shows one named state and saves it; false when this build cannot show it (the reason is reported). */
-bool snapshotState (const EditorState& state, const juce::File& file)
+/** Shows one named state and saves it. */
+void snapshotState (const EditorState& state, const juce::File& file)
 {
-    if (state.missingView != nullptr)
-    {
-        report ("Skipped " + juce::String (state.name) + ": the editor of this build has no " + state.missingView + " yet");
-        return false;
-    }
-
     EditorSession session (juce::AudioChannelSet::stereo(), state.output());
 
     if (auto failed = state.setUp (session, false))
@@ -180,7 +174,6 @@ bool snapshotState (const EditorState& state, const juce::File& file)
     writePng (image, file);
     report ("Saved " + juce::String (state.name) + " (" + state.summary + "), " + juce::String (image.getWidth()) + "x"
             + juce::String (image.getHeight()) + " " + how + ", to " + file.getFullPathName());
-    return true;
 }
 
 int runNamedStates (const Options& options)
@@ -193,13 +186,10 @@ int runNamedStates (const Options& options)
         if (! folder.createDirectory())
             throw CommandFailure ("cannot create " + folder.getFullPathName().toStdString());
 
-        int saved = 0;
-
         for (const auto& state : getEditorStates())
-            saved += snapshotState (state, folder.getChildFile (juce::String (state.name) + ".png")) ? 1 : 0;
+            snapshotState (state, folder.getChildFile (juce::String (state.name) + ".png"));
 
-        report ("Saved " + juce::String (saved) + " of " + juce::String ((int) getEditorStates().size()) + " editor states to "
-                + folder.getFullPathName());
+        report ("Saved " + juce::String ((int) getEditorStates().size()) + " editor states to " + folder.getFullPathName());
         return 0;
     }
 

@@ -91,9 +91,9 @@ juce::File writeBinaryFile (const juce::String& path, const juce::MemoryBlock& d
     // state is still a state.
     juce::FileOutputStream out (file);
     const auto ok = out.openedOk()
-                 && out.setPosition (0)
-                 && out.truncate().wasOk()
-                 && (data.isEmpty() || out.write (data.getData(), data.getSize()));
+        && out.setPosition (0)
+        && out.truncate().wasOk()
+        && (data.isEmpty() || out.write (data.getData(), data.getSize()));
     out.flush();
 
     if (! ok || out.getStatus().failed())

@@ -92,8 +92,7 @@ std::optional<TestSignal> findTestSignal (const juce::String& name)
     return {};
 }
 
-juce::AudioBuffer<float> generateTestSignal (TestSignal signal, int numChannels, double sampleRate, double seconds,
-                                             double bpm, int beatsPerBar)
+juce::AudioBuffer<float> generateTestSignal (TestSignal signal, int numChannels, double sampleRate, double seconds, double bpm, int beatsPerBar)
 {
     const auto numSamples = static_cast<int> (std::llround (seconds * sampleRate));
     juce::AudioBuffer<float> buffer (numChannels, numSamples);

@@ -25,6 +25,5 @@ std::optional<TestSignal> findTestSignal (const juce::String& name);
     A mono buffer gets the sum of the stereo sides halved; wider buffers carry the stereo
     signal on their first two channels.
 */
-juce::AudioBuffer<float> generateTestSignal (TestSignal signal, int numChannels, double sampleRate, double seconds,
-                                             double bpm, int beatsPerBar);
+juce::AudioBuffer<float> generateTestSignal (TestSignal signal, int numChannels, double sampleRate, double seconds, double bpm, int beatsPerBar);
 } // namespace ormelt_host

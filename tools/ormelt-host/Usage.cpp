@@ -44,7 +44,7 @@ const CommandUsage usages[] {
       "      layout (default stereo:stereo) at 120 bpm, as 'render' drives it. With\n"
       "      --state or --all: this build's own editor (the code the host links) in a named\n"
       "      state, set up by clicks through its window; --all writes every state as\n"
-      "      NAME.png and skips, with a line saying why, a state whose views this build lacks.\n"
+      "      NAME.png.\n"
       "      --list names the states.\n" },
 };
 } // namespace

@@ -95,10 +95,7 @@ bool grabWindow (unsigned long window, WindowPixels& pixels, std::string& error)
         return false;
     }
 
-    std::unique_ptr<XImage, ImageDestroyer> image (XGetImage (display.get(), window, 0, 0,
-                                                              static_cast<unsigned> (attributes.width),
-                                                              static_cast<unsigned> (attributes.height),
-                                                              AllPlanes, ZPixmap));
+    std::unique_ptr<XImage, ImageDestroyer> image (XGetImage (display.get(), window, 0, 0, static_cast<unsigned> (attributes.width), static_cast<unsigned> (attributes.height), AllPlanes, ZPixmap));
 
     if (image == nullptr)
     {
@@ -116,9 +113,9 @@ bool grabWindow (unsigned long window, WindowPixels& pixels, std::string& error)
         {
             const auto p = XGetPixel (image.get(), x, y);
             pixels.argb[static_cast<std::size_t> (y * pixels.width + x)] = 0xff000000u
-                                                                         | (channel (p, image->red_mask) << 16)
-                                                                         | (channel (p, image->green_mask) << 8)
-                                                                         | channel (p, image->blue_mask);
+                | (channel (p, image->red_mask) << 16)
+                | (channel (p, image->green_mask) << 8)
+                | channel (p, image->blue_mask);
         }
     }
 

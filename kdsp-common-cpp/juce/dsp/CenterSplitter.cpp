@@ -4,7 +4,7 @@ namespace kdsp
 {
 namespace
 {
-    constexpr int scratchChannels = 2;
+constexpr int scratchChannels = 2;
 }
 
 CenterSplitter::CenterSplitter()
@@ -63,12 +63,14 @@ void CenterSplitter::process (const juce::dsp::AudioBlock<const float>& source,
 
     // Each side is rendered into the scratch pair before its own channel is overwritten.
     leftPanner.process (juce::dsp::ProcessContextNonReplacing<float> (
-        source.getSingleChannelBlock (0).getSubBlock (0, numSamples), scratchBlock));
+        source.getSingleChannelBlock (0).getSubBlock (0, numSamples),
+        scratchBlock));
     dst.getSingleChannelBlock (0).copyFrom (scratchBlock.getSingleChannelBlock (0));
     centre.copyFrom (scratchBlock.getSingleChannelBlock (1));
 
     rightPanner.process (juce::dsp::ProcessContextNonReplacing<float> (
-        source.getSingleChannelBlock (1).getSubBlock (0, numSamples), scratchBlock));
+        source.getSingleChannelBlock (1).getSubBlock (0, numSamples),
+        scratchBlock));
     dst.getSingleChannelBlock (1).copyFrom (scratchBlock.getSingleChannelBlock (1));
     centre.add (scratchBlock.getSingleChannelBlock (0));
 }

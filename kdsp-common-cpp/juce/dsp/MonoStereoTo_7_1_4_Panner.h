@@ -2,8 +2,7 @@
 
 #include <juce/dsp/CenterSplitter.h>
 #include <juce/dsp/PanStage.h>
-#include <juce/dsp/SurroundPannerImpl.h>
-#include <juce/dsp/SurroundPannerSteps.h>
+#include <juce/dsp/SurroundLayoutPanner.h>
 
 #include <array>
 
@@ -13,30 +12,21 @@ namespace kdsp
     Mono or stereo onto 7.1.4 (L R C LFE Lss Rss Tfl Tfr Trl Trr Lrs Rrs). As 7.1.2 at ear
     level; the top part is balanced between the top front and top rear pairs by front/rear.
 */
-class MonoStereoTo_7_1_4_Panner : public SurroundPanner::PannerImpl
+class MonoStereoTo_7_1_4_Panner : public SurroundLayoutPanner<MonoStereoTo_7_1_4_Panner>
 {
 public:
-    void prepare (juce::dsp::ProcessSpec spec) override;
-    void process (const juce::dsp::AudioBlock<float>& input,
-                  juce::dsp::AudioBlock<float>& output,
-                  size_t numSamples) override;
-    bool processOrGetGains (const juce::dsp::AudioBlock<float>& input,
-                            juce::dsp::AudioBlock<float>& output,
-                            size_t numSamples,
-                            OutputGains& gains) override;
-    bool isSettled() noexcept override { return surround_steps::areSettled (stages(), centerSplitter, lfeGain); }
-    void setPan (float pan) override;
     void setFrontRear (float frontRear) override;
     void setTopBottom (float topBottom) override;
-    void setCenter (float center) override;
-    void setLfe (float gain) override;
-    void setRule (juce::dsp::PannerRule rule) override;
-    void reset() override;
 
 private:
-    /** process, or the gains instead when asked for and nothing moves during the block. */
-    bool render (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& output, OutputGains* gains);
-    bool getSteadyGains (size_t numInputs, int numSamples, OutputGains& gains);
+    friend class SurroundLayoutPanner<MonoStereoTo_7_1_4_Panner>;
+
+    static constexpr size_t layoutChannels = 12;
+
+    void applyPans (size_t numInputs);
+    void renderStages (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output);
+    void addSteadyParts (surround_steps::FrontPartGains& parts) const;
+
     PanStage leftRight;
     PanStage topBottomLeft;
     PanStage topBottomRight;

@@ -6,10 +6,10 @@ namespace kdsp
 {
 namespace
 {
-    float limitPan (float value) noexcept
-    {
-        return juce::jlimit (-1.0f, 1.0f, value);
-    }
+float limitPan (float value) noexcept
+{
+    return juce::jlimit (-1.0f, 1.0f, value);
+}
 } // namespace
 
 void PanStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -153,12 +153,12 @@ std::array<float, 3> PanStage::getSteadyGains() const noexcept
 
     switch (mode)
     {
-        case Mode::copy:           return { 1.0f, 0.0f, 0.0f };
-        case Mode::twoWay:         return { l, r, 0.0f };
+        case Mode::copy: return { 1.0f, 0.0f, 0.0f };
+        case Mode::twoWay: return { l, r, 0.0f };
         case Mode::threeWayMiddle: return { 0.0f, 0.0f, 1.0f };
-        case Mode::threeWayLow:    return { l, 0.0f, r };
-        case Mode::threeWayHigh:   return { 0.0f, l, r };
-        case Mode::none:           break;
+        case Mode::threeWayLow: return { l, 0.0f, r };
+        case Mode::threeWayHigh: return { 0.0f, l, r };
+        case Mode::none: break;
     }
 
     return {};

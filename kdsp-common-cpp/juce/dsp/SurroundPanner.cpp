@@ -43,14 +43,12 @@ void SurroundPanner::process (const juce::dsp::AudioBlock<float>& input,
     const auto channels = std::min (input.getNumChannels(), output.getNumChannels());
 
     for (size_t channel = 0; channel < channels; ++channel)
-        output.getSingleChannelBlock (channel).getSubBlock (0, length)
-            .copyFrom (input.getSingleChannelBlock (channel).getSubBlock (0, length));
+        output.getSingleChannelBlock (channel).getSubBlock (0, length).copyFrom (input.getSingleChannelBlock (channel).getSubBlock (0, length));
 
     // Unpanned mono on a stereo output sounds in both speakers, as the dry path does;
     // copying channel by channel alone would leave it in the left speaker only.
     if (input.getNumChannels() == 1 && output.getNumChannels() == 2)
-        output.getSingleChannelBlock (1).getSubBlock (0, length)
-            .copyFrom (input.getSingleChannelBlock (0).getSubBlock (0, length));
+        output.getSingleChannelBlock (1).getSubBlock (0, length).copyFrom (input.getSingleChannelBlock (0).getSubBlock (0, length));
 }
 
 bool SurroundPanner::processOrGetGains (const juce::dsp::AudioBlock<float>& input,

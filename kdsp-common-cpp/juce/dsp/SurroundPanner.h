@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
 #include <juce/ChannelConfiguration.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <memory>

@@ -11,22 +11,22 @@ bool fitsLayout (const juce::dsp::AudioBlock<const float>& input,
     return (numInput == 1 || numInput == 2) && output.getNumChannels() >= layoutChannels;
 }
 
-void applyHeightPans (PanStage& leftRight, PanStage& topBottomLeft, PanStage& topBottomRight, size_t numInputs)
+void applyEarLevelPans (PanStage& leftRight, PanStage& topBottomLeft, PanStage& topBottomRight, PanStage& frontRearLeft, PanStage& frontRearRight, size_t numInputs)
 {
     leftRight.applyPan (numInputs, 2);
     topBottomRight.applyPan (1, 2);
     topBottomLeft.applyPan (1, 2);
+    frontRearLeft.applyPan (1, 3);
+    frontRearRight.applyPan (1, 3);
 }
 
-void renderHeight (PanStage& leftRight,
-                   PanStage& topBottomLeft,
-                   PanStage& topBottomRight,
-                   const juce::dsp::AudioBlock<const float>& input,
-                   const juce::dsp::AudioBlock<float>& output)
+void renderEarLevel (PanStage& leftRight, PanStage& topBottomLeft, PanStage& topBottomRight, PanStage& frontRearLeft, PanStage& frontRearRight, const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output, std::array<size_t, 2> rear, std::array<size_t, 2> side)
 {
     leftRight.render (input, ChannelSelection<2> (output, { left, right }).getBlock());
     topBottomRight.render (output.getSingleChannelBlock (right), ChannelSelection<2> (output, { right, lfe }).getBlock());
     topBottomLeft.render (output.getSingleChannelBlock (left), ChannelSelection<2> (output, { left, centre }).getBlock());
+    frontRearLeft.render (output.getSingleChannelBlock (left), ChannelSelection<3> (output, { rear[0], left, side[0] }).getBlock());
+    frontRearRight.render (output.getSingleChannelBlock (right), ChannelSelection<3> (output, { rear[1], right, side[1] }).getBlock());
 }
 
 void renderLfe (juce::dsp::Gain<float>& lfeGain,

@@ -17,16 +17,15 @@ bool fitsLayout (const juce::dsp::AudioBlock<const float>& input,
                  const juce::dsp::AudioBlock<float>& output,
                  size_t layoutChannels) noexcept;
 
-/** Sets the pans of the height step's stages for a block from a source of numInputs channels. */
-void applyHeightPans (PanStage& leftRight, PanStage& topBottomLeft, PanStage& topBottomRight, size_t numInputs);
+/** The 7.1.x panners: sets the pans of the height step's stages and of the three-way
+    front/rear stages for a block from a source of numInputs channels. */
+void applyEarLevelPans (PanStage& leftRight, PanStage& topBottomLeft, PanStage& topBottomRight, PanStage& frontRearLeft, PanStage& frontRearRight, size_t numInputs);
 
-/** Pans the source onto L/R, then splits each side into a bottom part (left in L, right in R)
-    and a top part, which is parked in the C and LFE channels until those are rendered. */
-void renderHeight (PanStage& leftRight,
-                   PanStage& topBottomLeft,
-                   PanStage& topBottomRight,
-                   const juce::dsp::AudioBlock<const float>& input,
-                   const juce::dsp::AudioBlock<float>& output);
+/** The 7.1.x panners' ear level: pans the source onto L/R, splits each side into a bottom part
+    (left in L, right in R) and a top part, which is parked in the C and LFE channels until those
+    are rendered, then spreads each bottom part by its three-way stage over rear [A], front [B]
+    and side [M]. */
+void renderEarLevel (PanStage& leftRight, PanStage& topBottomLeft, PanStage& topBottomRight, PanStage& frontRearLeft, PanStage& frontRearRight, const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output, std::array<size_t, 2> rear, std::array<size_t, 2> side);
 
 /** True when no stage and not the splitter moves a gain over the next numSamples. */
 template <size_t NumStages>

@@ -69,8 +69,7 @@ private:
 
     static void forEachLogger (bool flushAll)
     {
-        spdlog::apply_all ([flushAll] (std::shared_ptr<spdlog::logger> logger)
-        {
+        spdlog::apply_all ([flushAll] (std::shared_ptr<spdlog::logger> logger) {
             if (flushAll)
                 logger->flush();
             else if (auto* deferred = dynamic_cast<kdsp::DeferredWriteLogger*> (logger.get()))
@@ -192,11 +191,11 @@ BuildInformation collectBuildInformation()
     info.versionString = "v" + fullVersion.upToLastOccurrenceOf (".", false, false).toStdString();
     info.buildNumber = fullVersion.fromLastOccurrenceOf (".", false, false).toStdString();
     info.bundleId = ORMELT_BUNDLE_ID;
-   #if JUCE_DEBUG
+#if JUCE_DEBUG
     info.buildConfig = "Debug";
-   #else
+#else
     info.buildConfig = "Release";
-   #endif
+#endif
     return info;
 }
 

@@ -1,8 +1,8 @@
 #include "PluginInstance.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce/logging/Log.h>
 #include <juce/logging/Logging.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <mutex>

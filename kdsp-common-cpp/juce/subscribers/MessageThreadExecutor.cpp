@@ -49,7 +49,14 @@ namespace
 */
 struct PendingCall
 {
-    enum State { Pending, Running, Done, Abandoned, Dropped };
+    enum State
+    {
+        Pending,
+        Running,
+        Done,
+        Abandoned,
+        Dropped
+    };
 
     explicit PendingCall (const std::function<void()>& f) : fn (f) {}
 
@@ -66,8 +73,7 @@ struct PendingCall
 */
 std::shared_ptr<void> makeDropSignal (const std::shared_ptr<PendingCall>& call)
 {
-    return std::shared_ptr<void> (nullptr, [call] (void*)
-    {
+    return std::shared_ptr<void> (nullptr, [call] (void*) {
         if (call->claim (PendingCall::Pending, PendingCall::Dropped))
             call->finished.signal();
     });
@@ -92,8 +98,7 @@ bool MessageThreadExecutor::callOnMessageThread (const std::function<void()>& fn
 
     auto call = std::make_shared<PendingCall> (fn);
 
-    const auto posted = juce::MessageManager::callAsync ([call, dropSignal = makeDropSignal (call)]
-    {
+    const auto posted = juce::MessageManager::callAsync ([call, dropSignal = makeDropSignal (call)] {
         auto& c = *call;
 
         // The caller may have given up already: its function may refer to its stack.

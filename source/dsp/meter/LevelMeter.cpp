@@ -37,11 +37,10 @@ LevelMeter::~LevelMeter()
 {
     // Under the timer's list lock, so that a meter going away on another thread cannot overlap
     // the drain that may be running on the message thread.
-    timer->withListLocked ([this]
-                           {
-                               subscribers.call ([] (Subscriber& s) { s.reset(); });
-                               timerSubscription.unsubscribe();
-                           });
+    timer->withListLocked ([this] {
+        subscribers.call ([] (Subscriber& s) { s.reset(); });
+        timerSubscription.unsubscribe();
+    });
     timer.reset();
 }
 

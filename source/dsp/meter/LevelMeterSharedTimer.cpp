@@ -54,11 +54,10 @@ sbkt::Subscription LevelMeter::SharedTimer::addMeter (LevelMeter& meter)
     auto entry = std::make_shared<sbkt::Subscription> (meters.add (&meter));
 
     // The meter keeps the timer alive until it has run this, so `this` is still valid here.
-    return sbkt::Subscription ([this, entry]
-                               {
-                                   const juce::ScopedLock removeLock (listLock);
-                                   entry->unsubscribe();
-                               });
+    return sbkt::Subscription ([this, entry] {
+        const juce::ScopedLock removeLock (listLock);
+        entry->unsubscribe();
+    });
 }
 
 void LevelMeter::SharedTimer::withListLocked (const std::function<void()>& fn)

@@ -10,8 +10,8 @@ inline int readerWriterQueueSync;
 }
 extern "C" void AnnotateHappensBefore (const char*, int, void*);
 extern "C" void AnnotateHappensAfter (const char*, int, void*);
-#define AE_TSAN_ANNOTATE_RELEASE() AnnotateHappensBefore (__FILE__, __LINE__, (void*) &::kdsp::tsan::readerWriterQueueSync)
-#define AE_TSAN_ANNOTATE_ACQUIRE() AnnotateHappensAfter (__FILE__, __LINE__, (void*) &::kdsp::tsan::readerWriterQueueSync)
+ #define AE_TSAN_ANNOTATE_RELEASE() AnnotateHappensBefore (__FILE__, __LINE__, (void*) &::kdsp::tsan::readerWriterQueueSync)
+ #define AE_TSAN_ANNOTATE_ACQUIRE() AnnotateHappensAfter (__FILE__, __LINE__, (void*) &::kdsp::tsan::readerWriterQueueSync)
 #endif
 
 #include <readerwriterqueue.h>

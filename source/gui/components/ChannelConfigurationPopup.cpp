@@ -54,7 +54,7 @@ void ChannelConfigurationPopup::onPreferredChannelConfigurationUpdated (const kd
 {
     // The host may change its layout on its own thread: touch the buttons on the message thread
     // only, with the configuration as it is by then.
-    kdsp::runOnMessageThread (*this, [] (ChannelConfigurationPopup& popup) { popup.showPreferredConfiguration(); });
+    kdsp::runOnMessageThread (self, [] (ChannelConfigurationPopup& popup) { popup.showPreferredConfiguration(); });
 }
 
 void ChannelConfigurationPopup::showPreferredConfiguration()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DisplayButton.h"
 #include "PopupBackgroundComponent.h"
+#include "widgets/DisplayButton.h"
 #include "widgets/TextButton.h"
 
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 /**
     Lets the user narrow the input and output channel formats below the host's. Each display
@@ -34,6 +34,8 @@ private:
     DisplayButton inputButton { "Input configuration" };
     DisplayButton outputButton { "Output configuration" };
     TextButton closeButton { "Close" };
+    // Made here, on the message thread: a host thread only copies it.
+    const SafePointer<ChannelConfigurationPopup> self { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelConfigurationPopup)
 };

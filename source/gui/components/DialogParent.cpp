@@ -2,9 +2,14 @@
 
 #include "RootView.h"
 
+juce::Component* findEditorRoot (juce::Component& from)
+{
+    return from.findParentComponentOfClass<RootView>();
+}
+
 juce::Component* findDialogParent (juce::Component& from)
 {
-    if (auto* root = from.findParentComponentOfClass<RootView>())
+    if (auto* root = findEditorRoot (from))
         return root;
 
     // A view shown on its own, outside an editor: the outermost component of its window.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CheckButton.h"
 #include "PopupMenuBase.h"
+#include "widgets/CheckButton.h"
 
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 /**
     The grid's division and note type, as two groups of ticked entries. The menu covers the whole

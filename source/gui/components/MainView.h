@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CustomViewport.h"
-#include "HorizontalDropShadow.h"
 #include "MenuView.h"
 #include "RequestedSizeProvider.h"
 #include "header/MainHeaderView.h"
@@ -9,11 +8,12 @@
 #include "parameters/MainParametersSection.h"
 #include "rows/GridView.h"
 #include "timeline/BeatsHeader.h"
+#include "widgets/HorizontalDropShadow.h"
 #include "widgets/ScrollbarButton.h"
 
 #include <juce/StartupOptions.h>
 #include <juce/gui/ValueListener.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -8,7 +8,7 @@
 #include <gui/lookandfeel/Palette.h>
 #include <juce/logging/Log.h>
 #include <juce/logging/Logging.h>
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 #include <BinaryData.h>
 

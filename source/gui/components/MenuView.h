@@ -1,14 +1,14 @@
 #pragma once
 
 #include "DivisionMenu.h"
-#include "MenuLabel.h"
 #include "PopupMenuBase.h"
 #include "widgets/CheckBoxWithLabel.h"
+#include "widgets/MenuLabel.h"
 #include "widgets/MenuTextEditor.h"
 #include "widgets/TextButton.h"
 
 #include <juce/gui/IconButton.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "PluginEditor.h"
 
-#include <plugin/MainPluginProcessor.h>
+#include <model/PluginContext.h>
 
-PluginEditor::PluginEditor (MainPluginProcessor& p)
+PluginEditor::PluginEditor (juce::AudioProcessor& p, PluginContext& c)
     : juce::AudioProcessorEditor (p),
-      processor (p),
-      rootView (p)
+      context (c),
+      rootView (c)
 {
     addAndMakeVisible (rootView);
     applySize();
@@ -14,15 +14,15 @@ PluginEditor::PluginEditor (MainPluginProcessor& p)
 
     // The keyboard commands are registered by the main view; key presses in the editor reach
     // them through the manager's mappings.
-    addKeyListener (processor.getCommandManager().getKeyMappings());
+    addKeyListener (context.getCommandManager().getKeyMappings());
 
     // The replay schedules one limits update, which runs once the views have settled.
-    subscribe (processor.getPluginChannelConfiguration());
+    subscribe (context.getPluginChannelConfiguration());
 }
 
 PluginEditor::~PluginEditor()
 {
-    removeKeyListener (processor.getCommandManager().getKeyMappings());
+    removeKeyListener (context.getCommandManager().getKeyMappings());
 }
 
 void PluginEditor::scheduleSizeUpdate()

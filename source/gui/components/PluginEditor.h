@@ -2,22 +2,26 @@
 
 #include "RootView.h"
 
-#include <plugin/PluginChannelConfiguration.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <model/PluginChannelConfiguration.h>
 
-class MainPluginProcessor;
+class PluginContext;
 
 /**
     The editor window. Its size and its limits follow what the views ask for; a view without an
     answer gets the fallback numbers below. Size changes are posted to the editor's own executor
     and applied later on the message thread, after every other subscriber of the change.
+
+    It is made by the processor's createEditor, for the processor and its context (the same
+    object), and knows the processor only as a juce::AudioProcessor: the editor's code stays
+    below the processor's.
 */
 class PluginEditor : public juce::AudioProcessorEditor
     , private PluginChannelConfiguration::Subscriber
 {
 public:
-    explicit PluginEditor (MainPluginProcessor& processor);
+    PluginEditor (juce::AudioProcessor& processor, PluginContext& context);
     ~PluginEditor() override;
 
     /** Applies the requested size (and the limits); callable from any thread. */
@@ -56,7 +60,7 @@ private:
     void applySizeLimits();
     void applySize();
 
-    MainPluginProcessor& processor;
+    PluginContext& context;
     RootView rootView;
     kdsp::MessageThreadExecutor executor;
 

@@ -66,7 +66,7 @@ std::optional<int> RootView::getMaximumWidth() const
 
 void RootView::onTooltipsEnabledUpdated (bool enabled)
 {
-    kdsp::runOnMessageThread (*this, [enabled] (RootView& view) {
+    kdsp::runOnMessageThread (self, [enabled] (RootView& view) {
         if (! enabled)
             view.tooltipWindow.reset();
         else if (view.tooltipWindow == nullptr)

@@ -5,7 +5,7 @@
 #include <gui/lookandfeel/DefaultLookAndFeelScope.h>
 #include <juce/DiagnosticsFileList.h>
 #include <juce/gui/ComponentStack.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,6 +48,8 @@ private:
     DefaultLookAndFeelScope lookAndFeelScope;
     kdsp::ComponentStack componentStack;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // Made here, on the message thread: a host thread only copies it.
+    const SafePointer<RootView> self { this };
 
     // Last, so that it goes first: a save's result box is drawn with the look-and-feel above,
     // and a write in progress stops before the views go.

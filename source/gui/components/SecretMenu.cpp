@@ -1,5 +1,6 @@
 #include "SecretMenu.h"
 
+#include "DialogParent.h"
 #include "RootView.h"
 
 kdsp::DiagnosticsFile::Options SecretMenu::getDefaultOptions()
@@ -9,7 +10,8 @@ kdsp::DiagnosticsFile::Options SecretMenu::getDefaultOptions()
 
 ContextMenu* SecretMenu::show (juce::Component& anchor, OptionsFactory makeOptions)
 {
-    auto* root = anchor.findParentComponentOfClass<RootView>();
+    // Inside an editor the dialog parent is its root view, which holds the saves.
+    auto* root = dynamic_cast<RootView*> (findDialogParent (anchor));
 
     if (root == nullptr)
         return nullptr;

@@ -65,7 +65,7 @@
           EXPECT_TRUE (pressKey (context.getCommandManager().getKeyMappings(), juce::KeyPress ('=', ctrlShift, 0)));
 */
 
-#include <plugin/MainPluginProcessor.h>
+#include <processor/MainPluginProcessor.h>
 #include <support/TestHelpers.h>
 
 #include <gtest/gtest.h>

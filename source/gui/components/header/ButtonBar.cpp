@@ -1,7 +1,7 @@
 #include "ButtonBar.h"
 
 #include <dsp/DelayLineList.h>
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 
 #include <BinaryData.h>
 

@@ -1,6 +1,6 @@
 #include "MainHeaderView.h"
 
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 
 #include <BinaryData.h>
 

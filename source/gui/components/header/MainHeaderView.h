@@ -4,7 +4,7 @@
 #include "DryWetSection.h"
 #include "HeaderView.h"
 
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 /**
     The main view's header: the logo, the feature buttons, the Settings toggle and the dry/wet

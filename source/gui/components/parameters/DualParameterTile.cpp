@@ -12,16 +12,8 @@ constexpr int valueBoxWidth = 47;
 DualParameterTile::DualParameterTile (TypedParameter& innerParameter,
                                       TypedParameter& outerParameter,
                                       juce::Image titleImage,
-                                      juce::Colour outerValueColour,
-                                      juce::Colour innerValueColour,
-                                      juce::Image innerFilmStrip,
-                                      juce::Image outerFilmStrip,
-                                      bool innerInverted,
-                                      bool outerInverted,
-                                      const juce::String& innerTooltip,
-                                      const juce::String& outerTooltip,
-                                      const juce::String& outerValueTooltip,
-                                      const juce::String& innerValueTooltip)
+                                      const KnobDescription& innerDescription,
+                                      const KnobDescription& outerDescription)
     : ParameterTileBase (std::move (titleImage)),
       innerType (innerParameter.getType()),
       outerType (outerParameter.getType()),
@@ -33,17 +25,17 @@ DualParameterTile::DualParameterTile (TypedParameter& innerParameter,
     guardTypedValues (inner);
     guardTypedValues (outer);
 
-    inner.setFilmStrip (innerFilmStrip);
-    inner.setInverted (innerInverted);
-    outer.setFilmStrip (outerFilmStrip);
-    outer.setInverted (outerInverted);
-    inner.setTooltip (innerTooltip);
-    outer.setTooltip (outerTooltip);
+    inner.setFilmStrip (innerDescription.filmStrip);
+    inner.setInverted (innerDescription.inverted);
+    outer.setFilmStrip (outerDescription.filmStrip);
+    outer.setInverted (outerDescription.inverted);
+    inner.setTooltip (innerDescription.knobTooltip);
+    outer.setTooltip (outerDescription.knobTooltip);
     addAndMakeVisible (knob);
 
-    bindValueLabel (outerValueLabel, outer, outerValueColour, outerValueTooltip);
+    bindValueLabel (outerValueLabel, outer, outerDescription.valueColour, outerDescription.valueTooltip);
     addAndMakeVisible (outerValueLabel);
-    bindValueLabel (innerValueLabel, inner, innerValueColour, innerValueTooltip);
+    bindValueLabel (innerValueLabel, inner, innerDescription.valueColour, innerDescription.valueTooltip);
     addAndMakeVisible (innerValueLabel);
 }
 

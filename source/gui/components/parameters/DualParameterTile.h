@@ -3,7 +3,7 @@
 #include "ParameterTileBase.h"
 
 #include <gui/components/widgets/DoubleStripedRotarySlider.h>
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 
 /**
     Two global parameters on one knob: the inner knob and the outer ring of a
@@ -15,16 +15,8 @@ public:
     DualParameterTile (TypedParameter& innerParameter,
                        TypedParameter& outerParameter,
                        juce::Image titleImage,
-                       juce::Colour outerValueColour,
-                       juce::Colour innerValueColour,
-                       juce::Image innerFilmStrip,
-                       juce::Image outerFilmStrip,
-                       bool innerInverted,
-                       bool outerInverted,
-                       const juce::String& innerTooltip,
-                       const juce::String& outerTooltip,
-                       const juce::String& outerValueTooltip,
-                       const juce::String& innerValueTooltip);
+                       const KnobDescription& inner,
+                       const KnobDescription& outer);
     ~DualParameterTile() override;
 
     void paint (juce::Graphics& g) override;

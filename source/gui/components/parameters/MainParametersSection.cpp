@@ -4,6 +4,7 @@
 #include "SingleParameterTile.h"
 
 #include <gui/lookandfeel/Palette.h>
+#include <juce/gui/MessageThreadHandover.h>
 
 #include <BinaryData.h>
 
@@ -56,11 +57,11 @@ MainParametersSection::MainParametersSection (PluginContext& context)
     const auto addSingle = [this, &parameters] (const SingleTileSpec& spec) {
         if (auto* parameter = findParameterOfType (parameters, spec.type))
             addAndMakeVisible (tiles.add (std::make_unique<SingleParameterTile> (*parameter,
-                                                                                 image (spec.strip, spec.stripSize),
                                                                                  image (spec.title, spec.titleSize),
-                                                                                 spec.colour,
-                                                                                 spec.knobTooltip,
-                                                                                 spec.valueTooltip)));
+                                                                                 KnobDescription { .filmStrip = image (spec.strip, spec.stripSize),
+                                                                                                   .valueColour = spec.colour,
+                                                                                                   .knobTooltip = spec.knobTooltip,
+                                                                                                   .valueTooltip = spec.valueTooltip })));
     };
 
     addSingle ({ T::Volume, volume_knob_png, volume_knob_pngSize, volume_title_png, volume_title_pngSize, Palette::accentBlue, texts::volumeKnob, texts::volumeDisplay });
@@ -74,19 +75,19 @@ MainParametersSection::MainParametersSection (PluginContext& context)
     auto* hiPass = findParameterOfType (parameters, T::HiPass);
 
     if (lowPass != nullptr && hiPass != nullptr)
-        addAndMakeVisible (tiles.add (std::make_unique<DualParameterTile> (*lowPass,
-                                                                           *hiPass,
-                                                                           image (hi_low_title_png, hi_low_title_pngSize),
-                                                                           Palette::accentPurple,
-                                                                           Palette::accentLime,
-                                                                           image (hi_knob_png, hi_knob_pngSize),
-                                                                           image (low_knob_png, low_knob_pngSize),
-                                                                           true,
-                                                                           false,
-                                                                           texts::lowPassRotary,
-                                                                           texts::hiPassRotary,
-                                                                           texts::hiPassDisplay,
-                                                                           texts::lowPassDisplay)));
+    {
+        // The low-pass is the inner knob, on the strip that turns the other way; the high-pass the outer ring.
+        const KnobDescription inner { .filmStrip = image (hi_knob_png, hi_knob_pngSize),
+                                      .valueColour = Palette::accentLime,
+                                      .knobTooltip = texts::lowPassRotary,
+                                      .valueTooltip = texts::lowPassDisplay,
+                                      .inverted = true };
+        const KnobDescription outer { .filmStrip = image (low_knob_png, low_knob_pngSize),
+                                      .valueColour = Palette::accentPurple,
+                                      .knobTooltip = texts::hiPassRotary,
+                                      .valueTooltip = texts::hiPassDisplay };
+        addAndMakeVisible (tiles.add (std::make_unique<DualParameterTile> (*lowPass, *hiPass, image (hi_low_title_png, hi_low_title_pngSize), inner, outer)));
+    }
 
     addSingle ({ T::Pitch, pitch_knob_png, pitch_knob_pngSize, pitch_title_png, pitch_title_pngSize, Palette::accentPink, texts::pitchRotary, texts::pitchDisplay });
 
@@ -107,18 +108,12 @@ std::optional<int> MainParametersSection::getRequestedHeight() const
 
 void MainParametersSection::onRunningChannelConfigurationUpdated (const kdsp::ChannelConfiguration& configuration)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::MessageManager::callAsync ([section = self, configuration] {
-            if (section == nullptr)
-                return;
-
+    if (kdsp::postUnlessOnMessageThread (self, [configuration] (MainParametersSection& section) {
             // What runs by now, should the configuration have moved on meanwhile.
-            const auto* model = section->getPluginChannelConfiguration();
-            section->showTilesFor (model != nullptr ? model->getRunningChannelConfiguration() : configuration);
-        });
+            const auto* model = section.getPluginChannelConfiguration();
+            section.showTilesFor (model != nullptr ? model->getRunningChannelConfiguration() : configuration);
+        }))
         return;
-    }
 
     showTilesFor (configuration);
 }

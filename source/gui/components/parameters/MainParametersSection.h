@@ -3,8 +3,8 @@
 #include "ParameterTileBase.h"
 
 #include <gui/components/RequestedSizeProvider.h>
-#include <plugin/PluginChannelConfiguration.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginChannelConfiguration.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

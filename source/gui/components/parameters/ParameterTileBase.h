@@ -4,6 +4,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** How a tile shows one knob of a global parameter. */
+struct KnobDescription
+{
+    juce::Image filmStrip;
+    juce::Colour valueColour; // of the value field's text
+    juce::String knobTooltip;
+    juce::String valueTooltip;
+    bool inverted = false; // the film strip runs the other way
+};
+
 /** A tile of the parameter column: its background and vertical title, and whether it applies to a layout. */
 class ParameterTileBase : public juce::Component
 {

@@ -8,12 +8,7 @@ constexpr int valueBoxX = 45;
 constexpr int valueBoxWidth = 66;
 } // namespace
 
-SingleParameterTile::SingleParameterTile (TypedParameter& parameter,
-                                          juce::Image filmStrip,
-                                          juce::Image titleImage,
-                                          juce::Colour colour,
-                                          const juce::String& knobTooltip,
-                                          const juce::String& valueTooltip)
+SingleParameterTile::SingleParameterTile (TypedParameter& parameter, juce::Image titleImage, const KnobDescription& description)
     : ParameterTileBase (std::move (titleImage)),
       type (parameter.getType()),
       attachment (parameter, knob)
@@ -22,13 +17,14 @@ SingleParameterTile::SingleParameterTile (TypedParameter& parameter,
 
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 100, 20);
-    knob.setFilmStrip (filmStrip);
+    knob.setFilmStrip (description.filmStrip);
+    knob.setInverted (description.inverted);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxTextColourId, colour);
+    knob.setColour (juce::Slider::textBoxTextColourId, description.valueColour);
     addAndMakeVisible (knob);
-    knob.setTooltip (knobTooltip);
+    knob.setTooltip (description.knobTooltip);
 
-    bindValueLabel (valueLabel, knob, colour, valueTooltip);
+    bindValueLabel (valueLabel, knob, description.valueColour, description.valueTooltip);
     addAndMakeVisible (valueLabel);
 }
 

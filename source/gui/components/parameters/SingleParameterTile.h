@@ -3,18 +3,13 @@
 #include "ParameterTileBase.h"
 
 #include <gui/components/widgets/StripedRotarySlider.h>
-#include <plugin/TypedParameter.h>
+#include <model/TypedParameter.h>
 
 /** One global parameter: a film-strip knob and an editable value field. */
 class SingleParameterTile : public ParameterTileBase
 {
 public:
-    SingleParameterTile (TypedParameter& parameter,
-                         juce::Image filmStrip,
-                         juce::Image titleImage,
-                         juce::Colour colour,
-                         const juce::String& knobTooltip,
-                         const juce::String& valueTooltip);
+    SingleParameterTile (TypedParameter& parameter, juce::Image titleImage, const KnobDescription& description);
     ~SingleParameterTile() override;
 
     void paint (juce::Graphics& g) override;

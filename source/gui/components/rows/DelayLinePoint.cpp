@@ -4,7 +4,7 @@
 #include <dsp/DelayLineList.h>
 #include <dsp/meter/LevelMeterScale.h>
 #include <gui/components/CallOutBoxCallback.h>
-#include <gui/components/RootView.h>
+#include <gui/components/DialogParent.h>
 #include <gui/lookandfeel/Palette.h>
 #include <juce/logging/Log.h>
 
@@ -100,7 +100,7 @@ void DelayLinePointBase::showContextMenu()
         return;
     }
 
-    auto* root = findParentComponentOfClass<RootView>();
+    auto* root = findEditorRoot (*this);
 
     if (root == nullptr)
     {

@@ -111,9 +111,6 @@ public:
     /** The value limited to the row, where the point is placed. */
     float getValue() const noexcept;
 
-    /** The value as the tap has it, possibly beyond the row. */
-    float getUnlimitedValue() const noexcept { return value; }
-
     juce::Colour getColour() const noexcept { return colour; }
 
     /** The glow's renderer: its counts tell what the level's colour changes cost. */

@@ -1,10 +1,9 @@
 #include "DualParameterRow.h"
 #include "DualParameterContextMenu.h"
-#include "MessageThreadHandOff.h"
 
 #include <gui/lookandfeel/Palette.h>
-#include <plugin/MainParameter.h>
-#include <plugin/ParameterTypes.h>
+#include <model/MainParameter.h>
+#include <model/ParameterTypes.h>
 
 #include <algorithm>
 
@@ -46,13 +45,11 @@ DualParameterRow::DualParameterRow (PluginContext& contextIn,
                                     flat::ParameterType enableTypeIn,
                                     Labels labelsIn,
                                     int valueStepsIn)
-    : ParameterRowBase (std::move (labelsIn), contextIn, valueStepsIn),
+    : ParameterRowBase (std::move (labelsIn), contextIn, enableTypeIn, valueStepsIn),
       firstType (firstTypeIn),
-      secondType (secondTypeIn),
-      enableType (enableTypeIn)
+      secondType (secondTypeIn)
 {
-    DelayLineList::Subscriber::subscribe (context.getDelayLineList());
-    PluginContext::Subscriber::subscribe (context);
+    subscribeToModels();
 }
 
 DualParameterRow::~DualParameterRow() = default;
@@ -68,49 +65,33 @@ void DualParameterRow::createDelayLine (double positionInBars, float)
     context.getDelayLineList().addDelayLineAtPosition (positionInBars);
 }
 
-bool DualParameterRow::isSnapToGridEnabled() const
-{
-    return static_cast<bool> (context.getViewSettings().snapToGrid.getValue());
-}
-
 const DualParameterRow::Entry* DualParameterRow::findEntry (int id) const
 {
     const auto found = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.first->getId() == id; });
     return found != entries.end() ? &*found : nullptr;
 }
 
-void DualParameterRow::onDelayLineUpdated (int id, const DelayLine* line)
+void DualParameterRow::showDelayLine (int id, const DelayLine& line)
 {
-    // From a host thread the tap is looked up again on the message thread: it may be gone by then.
-    if (deferToMessageThread<ParameterRowBase> (messageThreadSelf, [id] (ParameterRowBase& row) {
-            auto& self = static_cast<DualParameterRow&> (row);
-            self.onDelayLineUpdated (id, self.context.getDelayLineList().findDelayLine (id));
-        }))
-        return;
+    if (findEntry (id) == nullptr)
+        addEntry (id);
 
-    if (line != nullptr)
+    const auto* entry = findEntry (id);
+    entry->first->update (line.getPosition(), line.getNormalisedValue (firstType));
+    entry->second->update (line.getPosition(), line.getNormalisedValue (secondType));
+}
+
+void DualParameterRow::removeDelayLine (int id)
+{
+    const auto found = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.first->getId() == id; });
+
+    if (found != entries.end())
     {
-        if (findEntry (id) == nullptr)
-            addEntry (id);
-
-        const auto* entry = findEntry (id);
-        entry->first->update (line->getPosition(), line->getNormalisedValue (firstType));
-        entry->second->update (line->getPosition(), line->getNormalisedValue (secondType));
+        // Out of the list before it is destroyed: one of its three components may be the one
+        // whose Ctrl-right-click is being handled, which touches nothing after this.
+        auto entry = std::move (*found);
+        entries.erase (found);
     }
-    else
-    {
-        const auto found = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.first->getId() == id; });
-
-        if (found != entries.end())
-        {
-            // Out of the list before it is destroyed: one of its three components may be the one
-            // whose Ctrl-right-click is being handled, which touches nothing after this.
-            auto entry = std::move (*found);
-            entries.erase (found);
-        }
-    }
-
-    resized();
 }
 
 std::unique_ptr<DelayLinePoint> DualParameterRow::makePoint (int id, juce::Colour colour, flat::ParameterType kind, std::unique_ptr<DelayLinePoint> Entry::*member)
@@ -165,11 +146,6 @@ void DualParameterRow::addEntry (int id)
 DelayLinePointBase::ContextMenuFactory DualParameterRow::makeContextMenuFactory()
 {
     return DualParameterContextMenu::makeFactory (context, firstType, secondType);
-}
-
-void DualParameterRow::onMainParameterUpdated (const MainParameter& parameter)
-{
-    followEnableParameter (parameter, enableType);
 }
 
 void DualParameterRow::onConnectorDragged (int id, juce::Rectangle<int> boundsAtMouseDown, const juce::MouseEvent& e, bool precision)

@@ -3,8 +3,6 @@
 #include "DelayLinePoint.h"
 #include "ParameterRowBase.h"
 
-#include <dsp/DelayLineList.h>
-
 #include <memory>
 #include <vector>
 
@@ -13,7 +11,6 @@
     that moves both at once and keeps their distance.
 */
 class DualParameterRow : public ParameterRowBase
-    , public DelayLineList::Subscriber
 {
 public:
     /** The line between a tap's two points; a handle of its own that drags, duplicates and resets the pair. */
@@ -45,16 +42,11 @@ public:
 
     bool isParameterSupported (const kdsp::ChannelConfiguration& configuration) const override;
     void createDelayLine (double positionInBars, float value) override;
-    bool isSnapToGridEnabled() const override;
-
-    void onDelayLineUpdated (int id, const DelayLine* line) override;
-    void onMainParameterUpdated (const MainParameter& parameter) override;
 
     void resized() override;
 
     flat::ParameterType getFirstType() const noexcept { return firstType; }
     flat::ParameterType getSecondType() const noexcept { return secondType; }
-    flat::ParameterType getEnableType() const noexcept { return enableType; }
 
     /** The entry of a tap, or null. */
     const Entry* findEntry (int id) const;
@@ -65,6 +57,8 @@ public:
     static constexpr int connectorWidth = 13;
 
 private:
+    void showDelayLine (int id, const DelayLine& line) override;
+    void removeDelayLine (int id) override;
     void addEntry (int id);
     void onConnectorDragged (int id, juce::Rectangle<int> boundsAtMouseDown, const juce::MouseEvent& e, bool precision);
     std::unique_ptr<DelayLinePoint> makePoint (int id, juce::Colour colour, flat::ParameterType kind, std::unique_ptr<DelayLinePoint> Entry::*member);
@@ -72,7 +66,6 @@ private:
 
     const flat::ParameterType firstType;
     const flat::ParameterType secondType;
-    const flat::ParameterType enableType;
     std::vector<Entry> entries;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DualParameterRow)

@@ -1,9 +1,9 @@
 #include "GridView.h"
 #include "DualParameterRow.h"
-#include "MessageThreadHandOff.h"
 #include "SingleParameterRow.h"
 
 #include <gui/lookandfeel/Palette.h>
+#include <juce/gui/MessageThreadHandover.h>
 
 #include <algorithm>
 
@@ -124,7 +124,7 @@ void GridView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
 void GridView::onRunningChannelConfigurationUpdated (const kdsp::ChannelConfiguration& configuration)
 {
     // From a host thread the configuration is read again on the message thread, as it is then.
-    if (deferToMessageThread<GridView> (messageThreadSelf, [] (GridView& grid) {
+    if (kdsp::postUnlessOnMessageThread (messageThreadSelf, [] (GridView& grid) {
             grid.showRowsFor (grid.context.getPluginChannelConfiguration().getRunningChannelConfiguration());
         }))
         return;

@@ -5,7 +5,7 @@
 #include <gui/components/CustomViewport.h>
 #include <gui/components/RequestedSizeProvider.h>
 #include <gui/components/timeline/Timeline.h>
-#include <plugin/PluginChannelConfiguration.h>
+#include <model/PluginChannelConfiguration.h>
 
 #include <memory>
 #include <vector>

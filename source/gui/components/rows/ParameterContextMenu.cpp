@@ -3,19 +3,14 @@
 #include <gui/lookandfeel/DelayLookAndFeel.h>
 #include <gui/lookandfeel/Fonts.h>
 #include <gui/lookandfeel/Palette.h>
-#include <plugin/ParameterTypes.h>
+#include <juce/gui/MessageThreadHandover.h>
+#include <model/ParameterTypes.h>
 
 #include <cmath>
 #include <optional>
 
 namespace
 {
-/** The signature the taps play with: 4/4 in place of one a host reports without a meaning. */
-juce::AudioPlayHead::TimeSignature usable (const juce::AudioPlayHead::TimeSignature& signature)
-{
-    return signature.numerator > 0 && signature.denominator > 0 ? signature : juce::AudioPlayHead::TimeSignature {};
-}
-
 void setUpLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
@@ -101,22 +96,9 @@ void ParameterContextMenu::resized()
 }
 
 //==============================================================================
-bool ParameterContextMenu::handOverToMessageThread (std::function<void (ParameterContextMenu&)> work)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return false;
-
-    juce::MessageManager::callAsync ([menu = safeThis, work = std::move (work)] {
-        if (menu != nullptr)
-            work (*menu);
-    });
-
-    return true;
-}
-
 void ParameterContextMenu::onBpmUpdated (double newBpm, bool isHostBpm)
 {
-    if (handOverToMessageThread ([newBpm, isHostBpm] (ParameterContextMenu& m) { m.onBpmUpdated (newBpm, isHostBpm); }))
+    if (kdsp::postUnlessOnMessageThread (safeThis, [newBpm, isHostBpm] (ParameterContextMenu& m) { m.onBpmUpdated (newBpm, isHostBpm); }))
         return;
 
     bpm = newBpm;
@@ -125,7 +107,7 @@ void ParameterContextMenu::onBpmUpdated (double newBpm, bool isHostBpm)
 
 void ParameterContextMenu::onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature)
 {
-    if (handOverToMessageThread ([signature] (ParameterContextMenu& m) { m.onTimeSignatureUpdated (signature); }))
+    if (kdsp::postUnlessOnMessageThread (safeThis, [signature] (ParameterContextMenu& m) { m.onTimeSignatureUpdated (signature); }))
         return;
 
     timeSignature = signature;
@@ -138,7 +120,7 @@ void ParameterContextMenu::onDelayLineUpdated (int tapId, const DelayLine* line)
         return;
 
     // The line may be gone by the time the message thread runs: look it up again there.
-    if (handOverToMessageThread ([tapId] (ParameterContextMenu& m) {
+    if (kdsp::postUnlessOnMessageThread (safeThis, [tapId] (ParameterContextMenu& m) {
             auto* list = m.getLiveDelayLineList();
             m.onDelayLineUpdated (tapId, list != nullptr ? list->findDelayLine (tapId) : nullptr);
         }))
@@ -181,7 +163,7 @@ void ParameterContextMenu::refreshTime()
     else
     {
         editor.setEnabled (true);
-        editor.setText (juce::String (DelayLine::positionToMilliseconds (position, bpm, usable (timeSignature)), 1), false);
+        editor.setText (juce::String (DelayLine::positionToMilliseconds (position, bpm, timeSignature), 1), false);
     }
 
     shownTime = editor.getText();
@@ -208,7 +190,7 @@ void ParameterContextMenu::applyValues()
     if (bpm > 1.0 && timeText != shownTime)
     {
         // A text that is no number reads as 0 ms, bar 0.
-        const auto bars = DelayLine::millisecondsToPosition (timeText.getDoubleValue(), bpm, usable (timeSignature));
+        const auto bars = DelayLine::millisecondsToPosition (timeText.getDoubleValue(), bpm, timeSignature);
 
         if (std::isfinite (bars))
             newPosition = bars;

@@ -3,7 +3,7 @@
 #include <dsp/DelayLineList.h>
 #include <gui/components/widgets/MenuTextEditor.h>
 #include <gui/components/widgets/TextButton.h>
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,7 +83,6 @@ private:
     void resetTap();
     void deleteTap();
     void dismissMenu();
-    bool handOverToMessageThread (std::function<void (ParameterContextMenu&)> work);
     DelayLineList* getLiveDelayLineList() const;
 
     static constexpr int topGap = 5;

@@ -1,12 +1,11 @@
 #include "ParameterRowBase.h"
 
-#include "MessageThreadHandOff.h"
-
 #include <dsp/DelayLineList.h>
 #include <gui/lookandfeel/Fonts.h>
 #include <gui/lookandfeel/Palette.h>
 #include <juce/ApproximatelyEqual.h>
-#include <plugin/MainParameter.h>
+#include <juce/gui/MessageThreadHandover.h>
+#include <model/MainParameter.h>
 
 #include <cmath>
 #include <limits>
@@ -77,18 +76,55 @@ bool notAfter (double a, double b)
 const juce::Justification labelJustifications[] { juce::Justification::topLeft, juce::Justification::centredLeft, juce::Justification::bottomLeft };
 } // namespace
 
-ParameterRowBase::ParameterRowBase (Labels labelsIn, PluginContext& contextIn, int valueStepsIn)
-    : context (contextIn), messageThreadSelf (this), labels (std::move (labelsIn)), labelFont (getRalewayBoldFont (-2.0f)), valueSteps (valueStepsIn)
+ParameterRowBase::ParameterRowBase (Labels labelsIn, PluginContext& contextIn, flat::ParameterType enableTypeIn, int valueStepsIn)
+    : context (contextIn),
+      messageThreadSelf (this),
+      labels (std::move (labelsIn)),
+      labelFont (getRalewayBoldFont (-2.0f)),
+      valueSteps (valueStepsIn),
+      enableType (enableTypeIn)
 {
     // The lane fills its bounds with an opaque colour: a repaint of its points then paints none
     // of the views behind it, nor looks for what they would show through.
     jassert (Palette::darkBackground.isOpaque());
     setOpaque (true);
 
-    subscribe (context);
+    PluginContext::Subscriber::subscribe (context);
 }
 
 ParameterRowBase::~ParameterRowBase() = default;
+
+void ParameterRowBase::subscribeToModels()
+{
+    DelayLineList::Subscriber::subscribe (context.getDelayLineList());
+    PluginContext::Subscriber::subscribe (context);
+}
+
+bool ParameterRowBase::isSnapToGridEnabled() const
+{
+    return static_cast<bool> (context.getViewSettings().snapToGrid.getValue());
+}
+
+void ParameterRowBase::onDelayLineUpdated (int id, const DelayLine* line)
+{
+    // From a host thread the tap is looked up again on the message thread: it may be gone by then.
+    if (kdsp::postUnlessOnMessageThread (messageThreadSelf, [id] (ParameterRowBase& row) {
+            row.onDelayLineUpdated (id, row.context.getDelayLineList().findDelayLine (id));
+        }))
+        return;
+
+    if (line != nullptr)
+        showDelayLine (id, *line);
+    else
+        removeDelayLine (id);
+
+    resized();
+}
+
+void ParameterRowBase::onMainParameterUpdated (const MainParameter& parameter)
+{
+    followEnableParameter (parameter);
+}
 
 flat::GridSettingsT ParameterRowBase::getUsableGridSettings (const flat::GridSettingsT& settings)
 {
@@ -104,17 +140,9 @@ flat::GridSettingsT ParameterRowBase::getUsableGridSettings (const flat::GridSet
     return usable;
 }
 
-juce::AudioPlayHead::TimeSignature ParameterRowBase::getUsableTimeSignature (const juce::AudioPlayHead::TimeSignature& signature)
-{
-    if (signature.numerator > 0 && signature.denominator > 0)
-        return signature;
-
-    return {};
-}
-
 void ParameterRowBase::onTimeSignatureUpdated (const juce::AudioPlayHead::TimeSignature& signature)
 {
-    timeSignature = getUsableTimeSignature (signature);
+    timeSignature = signature;
     repaint();
 }
 
@@ -394,15 +422,15 @@ void ParameterRowBase::onPointDragged (int id, juce::Rectangle<int> boundsAtMous
     context.getDelayLineList().setPosition (id, position, kind, value);
 }
 
-void ParameterRowBase::followEnableParameter (const MainParameter& parameter, flat::ParameterType enableType)
+void ParameterRowBase::followEnableParameter (const MainParameter& parameter)
 {
     if (parameter.getType() != enableType)
         return;
 
     // From a host thread the switch is read again on the message thread, where it is applied.
-    const auto applied = deferToMessageThread<ParameterRowBase> (messageThreadSelf, [enableType] (ParameterRowBase& row) {
+    const auto applied = kdsp::postUnlessOnMessageThread (messageThreadSelf, [] (ParameterRowBase& row) {
         for (auto* p : row.context.getParameters())
-            if (auto* main = dynamic_cast<const MainParameter*> (p); main != nullptr && main->getType() == enableType)
+            if (auto* main = dynamic_cast<const MainParameter*> (p); main != nullptr && main->getType() == row.enableType)
                 row.setEnabled (main->getValue() >= 0.5f);
     });
 

@@ -2,13 +2,13 @@
 
 #include "DelayLinePoint.h"
 
+#include <dsp/DelayLineList.h>
 #include <gui/components/timeline/Timeline.h>
 #include <juce/ChannelConfiguration.h>
 
 #include <array>
 #include <vector>
 
-class DelayLineList;
 class MainParameter;
 
 /**
@@ -16,25 +16,35 @@ class MainParameter;
     Paints the lane with its value lines, the merged bar, beat and grid lines and its three axis
     labels; a click on an empty spot creates a tap there, snapped to the grid.
 
-    Grid settings and time signatures that would make the lines or the snapping divide by zero
-    or never end (a division outside 1..64, a side of the signature at 0 or below) are replaced
-    by the defaults when they arrive; see getUsableGridSettings and getUsableTimeSignature.
+    Grid settings that would make the lines or the snapping divide by zero or never end (a
+    division outside 1..64) are replaced by the defaults when they arrive; see
+    getUsableGridSettings. Time signatures arrive usable already (usableTimeSignature).
 
     The points' meter repaints are gathered into fewer, larger areas (see repaintPointArea).
+
+    The row hears the tap list: a tap's change reaches the subclass on the message thread (see
+    showDelayLine and removeDelayLine), and the feature's switch, a global parameter, enables
+    or disables the row.
 */
 class ParameterRowBase : public Timeline
     , public DelayLinePoint::RepaintGatherer
+    , public DelayLineList::Subscriber
 {
 public:
     /** Top, middle and bottom axis labels. */
     using Labels = std::array<juce::String, 3>;
 
-    ParameterRowBase (Labels labels, PluginContext& context, int valueSteps);
+    ParameterRowBase (Labels labels, PluginContext& context, flat::ParameterType enableType, int valueSteps);
     ~ParameterRowBase() override;
 
     virtual bool isParameterSupported (const kdsp::ChannelConfiguration& configuration) const = 0;
     virtual void createDelayLine (double positionInBars, float value) = 0;
-    virtual bool isSnapToGridEnabled() const = 0;
+    bool isSnapToGridEnabled() const;
+
+    void onDelayLineUpdated (int id, const DelayLine* line) final;
+    void onMainParameterUpdated (const MainParameter& parameter) final;
+
+    flat::ParameterType getEnableType() const noexcept { return enableType; }
 
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -67,7 +77,6 @@ public:
     const Labels& getLabels() const noexcept { return labels; }
 
     static flat::GridSettingsT getUsableGridSettings (const flat::GridSettingsT& settings);
-    static juce::AudioPlayHead::TimeSignature getUsableTimeSignature (const juce::AudioPlayHead::TimeSignature& signature);
 
     /** Kind of a vertical line of the lane. */
     enum class LineKind
@@ -88,6 +97,19 @@ public:
     void walkVerticalLines (int firstColumn, int lastColumn, const std::function<void (int column, LineKind kind)>& draw) const;
 
 protected:
+    /**
+        Joins the tap list, which replays every tap and then every global parameter (the enable
+        switch among them), and the context. Called last by each row's constructor, when the
+        subclass is ready for the replay.
+    */
+    void subscribeToModels();
+
+    /** A tap added or changed: create or move its points. The row is laid out afterwards. */
+    virtual void showDelayLine (int id, const DelayLine& line) = 0;
+
+    /** A tap gone: remove its points. The row is laid out afterwards. */
+    virtual void removeDelayLine (int id) = 0;
+
     /** Moves the tap from the point's drag: the point's centre at mouse-down plus the (scaled) movement. */
     void onPointDragged (int id, juce::Rectangle<int> boundsAtMouseDown, const juce::MouseEvent& e, bool precision, flat::ParameterType kind);
 
@@ -99,15 +121,15 @@ protected:
     /** The same event without Alt: an Alt-drag handed back to its point as a plain drag. */
     static juce::MouseEvent withoutAlt (const juce::MouseEvent& e);
 
-    /** Enables the row (its points look grey while disabled) from its feature's switch. */
-    void followEnableParameter (const MainParameter& parameter, flat::ParameterType enableType);
-
     PluginContext& context;
 
     /** Made on the message thread, for work that host-thread notifications post there. */
     const juce::Component::SafePointer<ParameterRowBase> messageThreadSelf;
 
 private:
+    /** Enables the row (its points look grey while disabled) from its feature's switch. */
+    void followEnableParameter (const MainParameter& parameter);
+
     /** Where each label's glyphs may draw: a paint that does not reach them leaves the text out. */
     void updateLabelAreas (juce::Rectangle<int> textArea);
 
@@ -120,6 +142,7 @@ private:
     flat::GridSettingsT gridSettings;
     juce::AudioPlayHead::TimeSignature timeSignature;
     int valueSteps;
+    const flat::ParameterType enableType;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterRowBase)
 };

@@ -1,9 +1,8 @@
 #include "SingleParameterRow.h"
-#include "MessageThreadHandOff.h"
 #include "SingleParameterContextMenu.h"
 
-#include <plugin/MainParameter.h>
-#include <plugin/ParameterTypes.h>
+#include <model/MainParameter.h>
+#include <model/ParameterTypes.h>
 
 #include <algorithm>
 
@@ -13,14 +12,11 @@ SingleParameterRow::SingleParameterRow (PluginContext& contextIn,
                                         Labels labelsIn,
                                         juce::Colour colourIn,
                                         int valueStepsIn)
-    : ParameterRowBase (std::move (labelsIn), contextIn, valueStepsIn),
+    : ParameterRowBase (std::move (labelsIn), contextIn, enableTypeIn, valueStepsIn),
       type (typeIn),
-      enableType (enableTypeIn),
       colour (colourIn)
 {
-    // Replays every tap, then every global parameter (the enable switch among them).
-    DelayLineList::Subscriber::subscribe (context.getDelayLineList());
-    PluginContext::Subscriber::subscribe (context);
+    subscribeToModels();
     repaint();
 }
 
@@ -36,48 +32,32 @@ void SingleParameterRow::createDelayLine (double positionInBars, float value)
     context.getDelayLineList().addDelayLineAtPosition (positionInBars, type, value);
 }
 
-bool SingleParameterRow::isSnapToGridEnabled() const
-{
-    return static_cast<bool> (context.getViewSettings().snapToGrid.getValue());
-}
-
 DelayLinePoint* SingleParameterRow::findPoint (int id) const
 {
     const auto found = std::find_if (points.begin(), points.end(), [id] (const auto& p) { return p->getId() == id; });
     return found != points.end() ? found->get() : nullptr;
 }
 
-void SingleParameterRow::onDelayLineUpdated (int id, const DelayLine* line)
+void SingleParameterRow::showDelayLine (int id, const DelayLine& line)
 {
-    // From a host thread the tap is looked up again on the message thread: it may be gone by then.
-    if (deferToMessageThread<ParameterRowBase> (messageThreadSelf, [id] (ParameterRowBase& row) {
-            auto& self = static_cast<SingleParameterRow&> (row);
-            self.onDelayLineUpdated (id, self.context.getDelayLineList().findDelayLine (id));
-        }))
-        return;
+    if (findPoint (id) == nullptr)
+        addPoint (id);
 
-    if (line != nullptr)
+    findPoint (id)->update (line.getPosition(), line.getNormalisedValue (type));
+}
+
+void SingleParameterRow::removeDelayLine (int id)
+{
+    const auto found = std::find_if (points.begin(), points.end(), [id] (const auto& p) { return p->getId() == id; });
+
+    if (found != points.end())
     {
-        if (findPoint (id) == nullptr)
-            addPoint (id);
-
-        findPoint (id)->update (line->getPosition(), line->getNormalisedValue (type));
+        // Out of the list before it is destroyed: the point may be the one whose Ctrl-right-click
+        // is being handled, which touches nothing after this.
+        auto point = std::move (*found);
+        points.erase (found);
+        point.reset();
     }
-    else
-    {
-        const auto found = std::find_if (points.begin(), points.end(), [id] (const auto& p) { return p->getId() == id; });
-
-        if (found != points.end())
-        {
-            // Out of the list before it is destroyed: the point may be the one whose Ctrl-right-click
-            // is being handled, which touches nothing after this.
-            auto point = std::move (*found);
-            points.erase (found);
-            point.reset();
-        }
-    }
-
-    resized();
 }
 
 void SingleParameterRow::addPoint (int id)
@@ -103,11 +83,6 @@ void SingleParameterRow::addPoint (int id)
 DelayLinePointBase::ContextMenuFactory SingleParameterRow::makeContextMenuFactory()
 {
     return SingleParameterContextMenu::makeFactory (context, type);
-}
-
-void SingleParameterRow::onMainParameterUpdated (const MainParameter& parameter)
-{
-    followEnableParameter (parameter, enableType);
 }
 
 void SingleParameterRow::resized()

@@ -3,14 +3,11 @@
 #include "DelayLinePoint.h"
 #include "ParameterRowBase.h"
 
-#include <dsp/DelayLineList.h>
-
 #include <memory>
 #include <vector>
 
 /** A row of one parameter kind: one point per tap, at the tap's position and its value of the kind. */
 class SingleParameterRow : public ParameterRowBase
-    , public DelayLineList::Subscriber
 {
 public:
     SingleParameterRow (PluginContext& context,
@@ -23,15 +20,10 @@ public:
 
     bool isParameterSupported (const kdsp::ChannelConfiguration& configuration) const override;
     void createDelayLine (double positionInBars, float value) override;
-    bool isSnapToGridEnabled() const override;
-
-    void onDelayLineUpdated (int id, const DelayLine* line) override;
-    void onMainParameterUpdated (const MainParameter& parameter) override;
 
     void resized() override;
 
     flat::ParameterType getType() const noexcept { return type; }
-    flat::ParameterType getEnableType() const noexcept { return enableType; }
     juce::Colour getColour() const noexcept { return colour; }
 
     /** The point of a tap, or null. */
@@ -42,11 +34,12 @@ public:
     static constexpr int pointSize = 32;
 
 private:
+    void showDelayLine (int id, const DelayLine& line) override;
+    void removeDelayLine (int id) override;
     void addPoint (int id);
     DelayLinePointBase::ContextMenuFactory makeContextMenuFactory();
 
     const flat::ParameterType type;
-    const flat::ParameterType enableType;
     std::vector<std::unique_ptr<DelayLinePoint>> points;
     const juce::Colour colour;
 

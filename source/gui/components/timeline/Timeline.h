@@ -1,6 +1,6 @@
 #pragma once
 
-#include <plugin/PluginContext.h>
+#include <model/PluginContext.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +30,6 @@ public:
     void onTimelineSettingsUpdated (const flat::TimelineSettingsT& settings) override;
 
     int getNumBars() const noexcept { return timelineSettings.numBars; }
-    double getZoom() const noexcept { return timelineSettings.zoom; }
     double getScrollX() const noexcept { return timelineSettings.scrollX; }
 
     double getBarWidth() const noexcept { return timelineSettings.zoom * barWidthAtZoomOne; }
@@ -45,8 +44,6 @@ public:
     double getBarX (std::int64_t bar) const noexcept;
     double getBeatX (std::int64_t beat, int beatsPerBar) const noexcept;
     double getGridX (std::int64_t step, int division, juce::AudioPlayHead::TimeSignature timeSignature, flat::NoteType noteType) const noexcept;
-
-    const flat::TimelineSettingsT& getTimelineSettingsCopy() const noexcept { return timelineSettings; }
 
 protected:
     flat::TimelineSettingsT timelineSettings;

@@ -1,6 +1,6 @@
 #include "PluginStateValidation.h"
 
-#include "ParameterTypes.h"
+#include <model/ParameterTypes.h>
 
 #include <juce/logging/Log.h>
 
@@ -32,8 +32,7 @@ void sanitiseTimeline (flat::TimelineSettingsT& timeline)
 {
     const flat::TimelineSettingsT defaults;
 
-    const auto check = [] (double& value, double fallback, const char* name)
-    {
+    const auto check = [] (double& value, double fallback, const char* name) {
         if (std::isfinite (value))
             return;
 
@@ -53,7 +52,9 @@ void sanitiseDelayLines (flat::DelayLineListT& list)
     if (lines.size() > PluginStateValidation::maxDelayLines)
     {
         KDSP_LOG_WARN ("State information holds {} delay lines, restoring the first {} and dropping {}",
-                       lines.size(), PluginStateValidation::maxDelayLines, lines.size() - PluginStateValidation::maxDelayLines);
+                       lines.size(),
+                       PluginStateValidation::maxDelayLines,
+                       lines.size() - PluginStateValidation::maxDelayLines);
         lines.resize (PluginStateValidation::maxDelayLines);
     }
 

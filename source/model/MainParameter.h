@@ -3,7 +3,8 @@
 #include "TypedParameter.h"
 
 /** A global parameter that tells the model about every change, on the message thread. */
-class MainParameter : public TypedParameter, private juce::AsyncUpdater
+class MainParameter : public TypedParameter
+    , private juce::AsyncUpdater
 {
 public:
     using Callback = std::function<void (const MainParameter&)>;

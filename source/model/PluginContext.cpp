@@ -1,4 +1,5 @@
 #include "PluginContext.h"
+#include "TimeSignature.h"
 
 #include <juce/ApproximatelyEqual.h>
 
@@ -40,11 +41,11 @@ void PluginContext::setHostSyncEnabled (bool enabled, Subscriber* except)
     hostSyncEnabled = enabled;
     const auto activeBpm = enabled ? hostBpm : manualBpm;
 
-    subscribers.callAsync ([enabled, activeBpm] (Subscriber& s)
-    {
+    subscribers.callAsync ([enabled, activeBpm] (Subscriber& s) {
         s.onHostSyncEnabledUpdated (enabled);
         s.onBpmUpdated (activeBpm, enabled);
-    }, except);
+    },
+                           except);
 }
 
 void PluginContext::setTooltipsEnabled (bool enabled)
@@ -60,6 +61,7 @@ void PluginContext::setTooltipsEnabled (bool enabled)
 
 void PluginContext::setTimeSignature (juce::AudioPlayHead::TimeSignature signature)
 {
+    signature = usableTimeSignature (signature);
     Lock lock (settingsMutex);
 
     if (timeSignature.numerator == signature.numerator && timeSignature.denominator == signature.denominator)

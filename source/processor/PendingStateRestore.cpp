@@ -3,13 +3,22 @@
 namespace
 {
 template <typename T>
-bool isSet (const std::optional<T>& v) { return v.has_value(); }
+bool isSet (const std::optional<T>& v)
+{
+    return v.has_value();
+}
 
 template <typename T>
-bool isSet (const std::shared_ptr<T>& v) { return v != nullptr; }
+bool isSet (const std::shared_ptr<T>& v)
+{
+    return v != nullptr;
+}
 
 template <typename T>
-void clear (T& v) { v = {}; }
+void clear (T& v)
+{
+    v = {};
+}
 } // namespace
 
 PendingStateRestore::Ticket PendingStateRestore::add (const Values& incoming)
@@ -17,8 +26,7 @@ PendingStateRestore::Ticket PendingStateRestore::add (const Values& incoming)
     std::lock_guard lock (mutex);
     const auto ticket = ++lastTicket;
 
-    const auto take = [&] (auto& field, const auto& value, Field index)
-    {
+    const auto take = [&] (auto& field, const auto& value, Field index) {
         if (! isSet (value))
             return;
 
@@ -40,8 +48,7 @@ void PendingStateRestore::applied (Ticket ticket)
 {
     std::lock_guard lock (mutex);
 
-    const auto release = [&] (auto& field, Field index)
-    {
+    const auto release = [&] (auto& field, Field index) {
         auto& owner = owners[static_cast<std::size_t> (index)];
 
         if (owner != ticket)

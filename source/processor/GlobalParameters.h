@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainParameter.h"
+#include <model/MainParameter.h>
 
 #include <memory>
 #include <vector>

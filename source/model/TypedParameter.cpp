@@ -16,8 +16,7 @@ TypedParameter::TypedParameter (flat::ParameterType typeIn,
 {
     const auto decimals = getParameterDecimals (range);
 
-    valueToText = [decimals] (float v, int maximumLength)
-    {
+    valueToText = [decimals] (float v, int maximumLength) {
         juce::String text (v, decimals);
         return maximumLength > 0 ? text.substring (0, maximumLength) : text;
     };

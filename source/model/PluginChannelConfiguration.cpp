@@ -169,7 +169,7 @@ std::optional<kdsp::ChannelConfiguration> PluginChannelConfiguration::deriveRunn
 
     runningConfiguration = running;
     runningChannelCounts = (static_cast<std::uint64_t> (static_cast<std::uint32_t> (running.input.size())) << 32)
-                         | static_cast<std::uint32_t> (running.output.size());
+        | static_cast<std::uint32_t> (running.output.size());
     return running;
 }
 
@@ -326,14 +326,14 @@ std::optional<juce::AudioChannelSet> PluginChannelConfiguration::parseSpeakerArr
 
 void PluginChannelConfiguration::fromState (const flat::ChannelConfigurationT& state)
 {
-    const auto read = [] (const std::string& text, const char* side)
-    {
+    const auto read = [] (const std::string& text, const char* side) {
         const auto parsed = parseSpeakerArrangement (juce::String::fromUTF8 (text.c_str()));
 
         if (! parsed.has_value())
         {
             KDSP_LOG_WARN ("Unknown speaker arrangement \"{}\" for the preferred {}, using Auto",
-                           text.substr (0, maxLoggedStateLength), side);
+                           text.substr (0, maxLoggedStateLength),
+                           side);
             return Set::disabled();
         }
 

@@ -70,6 +70,7 @@ public:
     void setBpm (double bpm, bool isHostBpm, Subscriber* except = nullptr);
     void setHostSyncEnabled (bool enabled, Subscriber* except = nullptr);
     void setTooltipsEnabled (bool enabled);
+    /** Stores the signature, or 4/4 in place of one without a meaning (see usableTimeSignature). */
     void setTimeSignature (juce::AudioPlayHead::TimeSignature signature);
     void setTimelineSettings (const flat::TimelineSettingsT& settings);
     void updateTimelineSettings (const std::function<void (flat::TimelineSettingsT&)>& edit, kdsp::CallbackStrategy strategy);

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "MainParameter.h"
 #include "PendingStateRestore.h"
-#include "PluginChannelConfiguration.h"
-#include "PluginContext.h"
-#include "ViewSettings.h"
 
 #include <dsp/BlockDelayLine.h>
 #include <dsp/DelayLineList.h>
@@ -12,6 +8,10 @@
 #include <juce/StartupOptions.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <model/MainParameter.h>
+#include <model/PluginChannelConfiguration.h>
+#include <model/PluginContext.h>
+#include <model/ViewSettings.h>
 
 #include <array>
 #include <atomic>
@@ -19,11 +19,11 @@
 #include <mutex>
 
 /** The plug-in's audio processor: buses, the audio path, and the models the editor shares. */
-class alignas (64) MainPluginProcessor : public juce::AudioProcessor,
-                                         public PluginContext,
-                                         private juce::AsyncUpdater,
-                                         private juce::Timer,
-                                         private PluginContext::Subscriber
+class alignas (64) MainPluginProcessor : public juce::AudioProcessor
+    , public PluginContext
+    , private juce::AsyncUpdater
+    , private juce::Timer
+    , private PluginContext::Subscriber
 {
 public:
     MainPluginProcessor();
@@ -124,33 +124,33 @@ private:
 
     // Beside each member: the thread or lock that owns it. "Mutex" is processMutex, the processor
     // mutex that processBlock, processBlockBypassed and every prepare hold.
-    StartupOptions startupOptions;                   // read-only after construction
-    DelayLineList delayLineList;                     // its own recursive mutex; edits on the message thread
-    ViewSettings viewSettings;                       // message thread
-    std::atomic<bool> needsDefaultState { true };    // cleared by setStateInformation (host thread), taken on the message thread
-    std::atomic<float> dryWetProportion { 0.0f };    // written by the dry/wet callback (message thread) and under the mutex when the parameter moves
-    BlockDelayLine dryDelay;                         // mutex
+    StartupOptions startupOptions; // read-only after construction
+    DelayLineList delayLineList; // its own recursive mutex; edits on the message thread
+    ViewSettings viewSettings; // message thread
+    std::atomic<bool> needsDefaultState { true }; // cleared by setStateInformation (host thread), taken on the message thread
+    std::atomic<float> dryWetProportion { 0.0f }; // written by the dry/wet callback (message thread) and under the mutex when the parameter moves
+    BlockDelayLine dryDelay; // mutex
     juce::dsp::DryWetMixer<float> dryWetMixer { 0 }; // mutex
-    MainParameter* dryWetParameter = nullptr;        // set by the constructor, then read-only
-    std::atomic<double> audioHostBpm { 0.0 };        // written by the audio thread, read by the tempo timer
-    std::atomic<double> audioManualBpm { 120.0 };    // written by the message thread and restores, read by the audio thread
+    MainParameter* dryWetParameter = nullptr; // set by the constructor, then read-only
+    std::atomic<double> audioHostBpm { 0.0 }; // written by the audio thread, read by the tempo timer
+    std::atomic<double> audioManualBpm { 120.0 }; // written by the message thread and restores, read by the audio thread
     std::atomic<bool> audioHostSyncEnabled { false }; // written by the message thread and restores, read by the audio thread
     std::atomic<juce::AudioPlayHead::TimeSignature> audioTimeSignature { juce::AudioPlayHead::TimeSignature {} }; // audio thread to tempo timer
-    LevelMeter levelMeter;                           // measured and prepared under the mutex; drained on the message thread
-    kdsp::MessageThreadExecutor executor;            // posted to from any thread; runs on the message thread
+    LevelMeter levelMeter; // measured and prepared under the mutex; drained on the message thread
+    kdsp::MessageThreadExecutor executor; // posted to from any thread; runs on the message thread
     std::unique_ptr<juce::ApplicationCommandManager> commandManager; // message thread, made on first use
-    std::mutex processMutex;                         // the processor mutex, taken before the tap list's
+    std::mutex processMutex; // the processor mutex, taken before the tap list's
     PluginChannelConfiguration channelConfiguration; // its own mutex; running channel counts in one atomic
-    std::atomic<bool> prepared { false };            // written under the mutex
-    bool hostHasPrepared = false;                    // mutex
+    std::atomic<bool> prepared { false }; // written under the mutex
+    bool hostHasPrepared = false; // mutex
     juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 }; // mutex
-    int preparedInputChannels = 0;                   // mutex
-    int preparedOutputChannels = 0;                  // mutex
-    juce::AudioBuffer<float> dryBuffer;              // mutex
-    std::atomic<int> latencySamples { 0 };           // written on the message thread (updateLatency) and under the mutex at a pitch switch
+    int preparedInputChannels = 0; // mutex
+    int preparedOutputChannels = 0; // mutex
+    juce::AudioBuffer<float> dryBuffer; // mutex
+    std::atomic<int> latencySamples { 0 }; // written on the message thread (updateLatency) and under the mutex at a pitch switch
     std::atomic<bool> blockSizeErrorLogged { false }; // mutex
-    bool bypassActive = false;                       // mutex
-    std::atomic<double> lastBlockBpm { 0.0 };        // written by the audio thread, read anywhere
+    bool bypassActive = false; // mutex
+    std::atomic<double> lastBlockBpm { 0.0 }; // written by the audio thread, read anywhere
     std::atomic<juce::AudioPlayHead::TimeSignature> lastBlockTimeSignature { juce::AudioPlayHead::TimeSignature {} }; // as lastBlockBpm
 
     // The global parameters as the audio thread last applied them, so that automation reaches
@@ -163,7 +163,7 @@ private:
     };
 
     std::array<AppliedParameter, 14> appliedParameters {}; // filled by the constructor, then mutex
-    int numAppliedParameters = 0;                          // set by the constructor, then read-only
+    int numAppliedParameters = 0; // set by the constructor, then read-only
 
     // Saved state: its own mutex; restores add on any thread, the message thread applies them.
     PendingStateRestore pendingRestore;

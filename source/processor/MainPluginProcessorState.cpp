@@ -213,10 +213,8 @@ bool MainPluginProcessor::restoreState (const void* data, int sizeInBytes, bool 
 
     const auto& records = preset->parameterValues;
 
-    forEachTypedParameter ([&records] (TypedParameter& parameter)
-    {
-        const auto record = std::find_if (records.begin(), records.end(), [&parameter] (const auto& r)
-        {
+    forEachTypedParameter ([&records] (TypedParameter& parameter) {
+        const auto record = std::find_if (records.begin(), records.end(), [&parameter] (const auto& r) {
             return r != nullptr && r->type == parameter.getType();
         });
 
@@ -284,8 +282,7 @@ void MainPluginProcessor::postRestore (const PendingStateRestore::Values& values
 
     try
     {
-        executor.post ([this, values, taps, ticket]
-        {
+        executor.post ([this, values, taps, ticket] {
             applyPostedRestore (values, taps);
             pendingRestore.applied (ticket);
         });

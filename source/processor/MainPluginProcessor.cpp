@@ -5,6 +5,7 @@
 #include <gui/components/PluginEditor.h>
 #include <juce/logging/Log.h>
 #include <juce/plugins/PluginInstance.h>
+#include <model/TimeSignature.h>
 
 #include <bit>
 #include <cmath>
@@ -41,11 +42,6 @@ void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels,
                 data[i] = 0.0f;
     }
 }
-
-bool isUsableTimeSignature (const TS& ts)
-{
-    return ts.numerator > 0 && ts.denominator > 0;
-}
 } // namespace
 
 MainPluginProcessor::MainPluginProcessor()
@@ -77,18 +73,15 @@ MainPluginProcessor::MainPluginProcessor()
     }
 
     // Each value as the construction callbacks will deliver it: only later changes are news.
-    forEachTypedParameter ([this] (TypedParameter& p)
-    {
+    forEachTypedParameter ([this] (TypedParameter& p) {
         if (numAppliedParameters < static_cast<int> (appliedParameters.size()))
             appliedParameters[static_cast<size_t> (numAppliedParameters++)] = { &p, p.getValue(), p.getChangeCount() };
     });
 
     triggerAsyncUpdate();
 
-    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples)
-    {
-        juce::MessageManager::callAsync ([weak, samples]
-        {
+    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples) {
+        juce::MessageManager::callAsync ([weak, samples] {
             if (auto* p = weak.get())
                 p->updateLatency (samples);
         });
@@ -212,7 +205,7 @@ void MainPluginProcessor::readPlayHead (double& bpm, TS& timeSignature)
             if (const auto hostSignature = position->getTimeSignature())
             {
                 // A host that reports 0 beats or a 0 note value would give infinite delays.
-                const auto usable = isUsableTimeSignature (*hostSignature) ? *hostSignature : TS {};
+                const auto usable = usableTimeSignature (*hostSignature);
                 audioTimeSignature = usable;
                 if (sync)
                     timeSignature = usable;
@@ -380,8 +373,8 @@ bool MainPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     juce::PluginHostType host;
     HostInfo info;
     info.isAppleValidatorOrLogic = host.type == juce::PluginHostType::AppleInfoHelper
-                                || host.type == juce::PluginHostType::AppleLogic
-                                || host.type == juce::PluginHostType::AUVal;
+        || host.type == juce::PluginHostType::AppleLogic
+        || host.type == juce::PluginHostType::AUVal;
     info.hostPath = juce::PluginHostType::getHostPath();
     return isLayoutSupported (layouts, info);
 }
@@ -392,7 +385,7 @@ bool MainPluginProcessor::isLayoutSupported (const BusesLayout& layouts, const H
         return true;
 
     return PluginChannelConfiguration::isSupportedLayout ({ layouts.getMainInputChannelSet(), layouts.getMainOutputChannelSet() },
-                                                         PluginChannelConfiguration::LayoutSource::host);
+                                                          PluginChannelConfiguration::LayoutSource::host);
 }
 
 //==============================================================================
@@ -496,7 +489,7 @@ juce::ApplicationCommandManager& MainPluginProcessor::getCommandManager()
 
 juce::AudioProcessorEditor* MainPluginProcessor::createEditor()
 {
-    return new PluginEditor (*this);
+    return new PluginEditor (*this, *this);
 }
 
 void MainPluginProcessor::scheduleEditorSizeUpdate()
