@@ -324,7 +324,10 @@ void DiagnosticsFile::fileChosen (const juce::File& target)
 
         if (isStopping())
         {
-            KDSP_LOG_INFO ("Stopped writing diagnostics file to: {}", path);
+            // A write that was already whole when the stop came left a complete file: nothing stopped.
+            if (! success)
+                KDSP_LOG_INFO ("Stopped writing diagnostics file to: {}", path);
+
             return;
         }
 

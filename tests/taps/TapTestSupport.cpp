@@ -41,7 +41,9 @@ std::vector<const DelayLine*> tapsOf (DelayLineList& list)
 
 bool waitForPitchPreparation (DelayLineList& list)
 {
-    return testing_support::pumpMessagesUntil ([&] { return list.isPitchPrepared(); });
+    // The preparation thread runs below normal priority: on a machine busy with other builds it
+    // can wait seconds for a core.
+    return testing_support::pumpMessagesUntil ([&] { return list.isPitchPrepared(); }, 60000);
 }
 
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
