@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace taps_testing;
@@ -38,6 +39,22 @@ int countThreads()
 {
     const std::filesystem::path tasks ("/proc/self/task");
     return static_cast<int> (std::distance (std::filesystem::directory_iterator (tasks), std::filesystem::directory_iterator()));
+}
+
+/** The names of the process's threads, for a failure's message. */
+std::string threadNames()
+{
+    std::string names;
+
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        std::ifstream comm (task.path() / "comm");
+        std::string name;
+        std::getline (comm, name);
+        names += name + "; ";
+    }
+
+    return names;
 }
 
 /** Waits on the preparation thread alone, without running the message loop. */
@@ -136,9 +153,15 @@ TEST (PitchPreparation, RepeatedPreparesFromHostThreadsHoldNoMoreMemory)
 // the plug-in is left once the processors are gone.
 TEST (PitchPreparation, TheThreadEndsWithTheProcessorWhateverItIsDoing)
 {
-    // The module's own threads (the meter timer, the log's flusher) come with the first instance.
-    std::make_unique<HostedProcessor> (CS::stereo(), CS::stereo(), 48000.0, 512).reset();
+    // The module's own threads (the meter timer, the log's flusher) come with the first instance;
+    // JUCE starts its timer thread from the message loop once a timer runs.
+    {
+        const auto first = std::make_unique<HostedProcessor> (CS::stereo(), CS::stereo(), 48000.0, 512);
+        testing_support::deliverPostedMessages (3);
+    }
+
     const auto before = countThreads();
+    const auto namesBefore = threadNames();
 
     for (int round = 0; round < 3; ++round)
     {
@@ -166,5 +189,9 @@ TEST (PitchPreparation, TheThreadEndsWithTheProcessorWhateverItIsDoing)
         host.reset();
     }
 
-    EXPECT_EQ (countThreads(), before);
+    // A joined thread can stay listed for a moment while the kernel ends it.
+    for (int i = 0; i < 200 && countThreads() != before; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    EXPECT_EQ (countThreads(), before) << "before: " << namesBefore << "after: " << threadNames();
 }
