@@ -78,6 +78,9 @@ struct StillGrid
         return image;
     }
 
+    /** What the viewport shows of the picture: all that the window ever gets of it. */
+    juce::Image inView (const juce::Image& picture) const { return picture.getClippedImage (rig.viewport.getViewArea()); }
+
     GridRig rig { CS::stereo(), CS::create7point1point4() };
 };
 } // namespace
@@ -156,8 +159,32 @@ TEST (PointRepaints, PaintingOnlyTheAreasAskedForLeavesTheGridAsAWholePaint)
         grid.tick (levels);
         const auto partly = grid.paintAskedFor (shown);
         shown = grid.paintAll();
-        EXPECT_TRUE (sameImages (partly, shown));
+        EXPECT_TRUE (sameImages (grid.inView (partly), grid.inView (shown)));
     }
 
     EXPECT_EQ (pixelAt (shown, 0, 0), pixelAt (grid.paintAll(), 0, 0));
+}
+
+TEST (PointRepaints, RowsOutOfTheViewportsViewAskForNothing)
+{
+    StillGrid grid;
+    const auto id = grid.add (0.5, 0.5f);
+    grid.paintAll();
+
+    const auto viewArea = grid.rig.viewport.getViewArea();
+    const auto outOfView = [&] (const ParameterRowBase& row) { return ! row.getBounds().intersects (viewArea); };
+    auto& rows = grid.rig.grid->getRows();
+    ASSERT_TRUE (std::any_of (rows.begin(), rows.end(), [&] (auto& row) { return row->isVisible() && outOfView (*row); }));
+    ASSERT_TRUE (std::any_of (rows.begin(), rows.end(), [&] (auto& row) { return row->isVisible() && ! outOfView (*row); }));
+
+    grid.tick ({ { id, 0.8 } });
+
+    for (auto& row : rows)
+    {
+        if (! row->isVisible())
+            continue;
+
+        SCOPED_TRACE ("row at y " + juce::String (row->getY()));
+        EXPECT_EQ (row->getPendingPointAreas().empty(), outOfView (*row));
+    }
 }

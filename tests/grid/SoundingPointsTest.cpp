@@ -1,6 +1,7 @@
 #include "GridRig.h"
 
 #include <dsp/DelayLine.h>
+#include <dsp/meter/LevelMeterSharedTimer.h>
 #include <gui/lookandfeel/Palette.h>
 #include <processor/MainPluginProcessor.h>
 #include <support/TestHelpers.h>
@@ -156,4 +157,29 @@ TEST (SoundingPoints, EveryRowLightsThePointsOfTheTapsThatSound)
             EXPECT_GT (centre.getRed(), 200) << "clipping";
         }
     }
+}
+
+TEST (SoundingPoints, AnEditorOnTheDesktopDrainsTheMetersOnItsDisplaysRefresh)
+{
+    PluginUnderTest plugin (CS::stereo(), CS::stereo());
+    auto& processor = plugin.getProcessor();
+    DrainCounter drains (processor.getLevelMeter());
+    const auto timer = LevelMeter::SharedTimer::getInstance();
+
+    // Without a window there is no refresh: the timer drains on its own.
+    plugin.openEditor();
+    EXPECT_FALSE (timer->isPaced());
+
+    plugin.openEditorOnDesktop();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return timer->isPaced(); }));
+
+    // Paced, the meters go on draining and the points go on following them.
+    auto drained = drains.drains;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return drains.drains >= drained + 3; }));
+    EXPECT_TRUE (timer->isPaced());
+
+    plugin.closeEditor();
+    EXPECT_FALSE (timer->isPaced());
+    drained = drains.drains;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return drains.drains >= drained + 3; }));
 }

@@ -115,6 +115,68 @@ TEST (LevelMeterTimer, MetersComeAndGoOnOtherThreadsWhileTheTimerDrains)
     EXPECT_TRUE (noTimerLeft());
 }
 
+TEST (LevelMeterTimer, APacerDrainsOnThirtyOfAHundredRefreshesASecondAndTheTimerTakesOverWhenTheyStop)
+{
+    ASSERT_TRUE (noTimerLeft());
+
+    auto meter = std::make_unique<LevelMeter>();
+    RecordingSubscriber display;
+    display.subscribe (*meter);
+
+    auto pacer = std::make_unique<SharedTimer::Pacer>();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    // One second of refreshes at 100 Hz, the message loop never running: every drain is paced.
+    const auto before = display.drains;
+
+    for (int i = 0; i < 100; ++i)
+        pacer->pace (start + 10.0 * i);
+
+    EXPECT_EQ (display.drains - before, 30);
+    EXPECT_TRUE (SharedTimer::getInstance()->isPaced());
+
+    // A refresh right after a tick drains nothing.
+    pacer->pace (start + 991.0);
+    EXPECT_EQ (display.drains - before, 30);
+
+    // No refresh comes any more (a window the system stopped refreshing): the timer drains again.
+    const auto paced = display.drains;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return display.drains >= paced + 3; }));
+    EXPECT_FALSE (SharedTimer::getInstance()->isPaced());
+
+    // The next refresh takes over again, and the timer ticks on its own once the pacer has gone.
+    pacer->pace (juce::Time::getMillisecondCounterHiRes());
+    EXPECT_TRUE (SharedTimer::getInstance()->isPaced());
+    pacer.reset();
+    EXPECT_FALSE (SharedTimer::getInstance()->isPaced());
+    EXPECT_TRUE (SharedTimer::getInstance()->isRunning());
+    EXPECT_TRUE (waitForTwoMoreDrains (display));
+
+    display.unsubscribe();
+    meter.reset();
+    EXPECT_TRUE (noTimerLeft());
+}
+
+TEST (LevelMeterTimer, APacerWithoutMetersStartsNoTimerAndTheFirstMeterWaitsForItsPace)
+{
+    ASSERT_TRUE (noTimerLeft());
+
+    SharedTimer::Pacer pacer;
+    pacer.pace (juce::Time::getMillisecondCounterHiRes());
+    EXPECT_FALSE (SharedTimer::getInstance()->isRunning());
+
+    LevelMeter meter;
+    RecordingSubscriber display;
+    display.subscribe (meter);
+    EXPECT_TRUE (SharedTimer::getInstance()->isPaced());
+
+    const auto before = display.drains;
+    pacer.pace (juce::Time::getMillisecondCounterHiRes() + 1000.0);
+    EXPECT_EQ (display.drains, before + 1);
+
+    display.unsubscribe();
+}
+
 //==============================================================================
 TEST (LevelMeterDelivery, MessagesArriveInPushOrderOnTheMessageThread)
 {

@@ -210,3 +210,40 @@ TEST (SubscriberChannels, ResizingKeepsStateAndRestoresDefaultBallistics)
     display.now += 1000;
     EXPECT_NEAR (display.getPeak (3), 0.5 * decayFactor (1000), 1e-12);
 }
+
+TEST_F (Ballistics, DisplaysOfDifferentRatesReadInTurnEachDecayAtTheirOwn)
+{
+    // Many displays read out after the same interval in one tick: each keeps its own rate and
+    // floor, whatever the display before it used.
+    RecordingSubscriber fast, floored;
+
+    for (auto* d : { &fast, &floored })
+    {
+        d->setNumChannels (1);
+        d->setDecayRate (60.0);
+        d->getLevel (0);
+    }
+
+    send (0, 1.0);
+    fast.onLevelMessage ({ 0, 1.0 });
+    floored.onLevelMessage ({ 0, 1.0 });
+    display.getLevel (0);
+    fast.getLevel (0);
+    floored.getLevel (0);
+
+    for (int tick = 1; tick <= 3; ++tick)
+    {
+        display.now += 100;
+        fast.now += 100;
+        floored.now += 100;
+        EXPECT_DOUBLE_EQ (display.getLevel (0), decayFactor (100 * tick));
+        EXPECT_DOUBLE_EQ (fast.getLevel (0), decayFactor (100 * tick, 60.0));
+        EXPECT_DOUBLE_EQ (display.getLevel (0), decayFactor (100 * tick)) << "read again at once: no further decay";
+    }
+
+    // 30 s at 60 dB/s is past any floor: the level is gone.
+    floored.now += 30000;
+    EXPECT_EQ (floored.getLevel (0), 0.0);
+    display.now += 30;
+    EXPECT_DOUBLE_EQ (display.getLevel (0), decayFactor (330));
+}

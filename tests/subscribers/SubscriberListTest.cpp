@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -183,6 +184,43 @@ TEST (SubscriberList, AnObserverThatLeavesAndRejoinsDuringACallWaitsForTheNextCa
         EXPECT_EQ (calls.size(), static_cast<size_t> (size - 1));
         EXPECT_EQ (calls.front(), "1");
         EXPECT_EQ (calls.back(), std::to_string (size - 1));
+    }
+}
+
+TEST (SubscriberList, ALongListCalledAgainFromInsideACallWalksBothWholly)
+{
+    // Longer than the stack's snapshot, so that both walks keep theirs on the heap, and the
+    // outer one goes on after the inner one has finished with its own.
+    std::vector<std::string> calls;
+    sbkt::SubscriberList<Observer> list;
+    std::vector<std::unique_ptr<Observer>> observers;
+    std::vector<sbkt::Subscription> subscriptions;
+
+    for (int i = 0; i < 24; ++i)
+    {
+        observers.push_back (std::make_unique<Observer> (std::to_string (i), &calls));
+        subscriptions.push_back (list.add (observers.back().get()));
+    }
+
+    auto nested = false;
+    observers[3]->onCall = [&] {
+        if (! std::exchange (nested, true))
+            list.call ([] (Observer& o) { o.record ("'"); });
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        calls.clear();
+        nested = false;
+        list.call (recordCall);
+
+        ASSERT_EQ (calls.size(), 48u);
+        EXPECT_EQ (calls[3], "3");
+        EXPECT_EQ (calls[4], "0'");
+        EXPECT_EQ (calls[27], "23'");
+        EXPECT_EQ (calls[28], "4");
+        EXPECT_EQ (calls.back(), "23");
     }
 }
 

@@ -79,23 +79,33 @@ public:
         // The snapshot sits on the stack for the usual few observers (a meter hands every level
         // message to its observers, many times a second); its entries have no initialisers, so
         // nothing clears them before they are copied in.
-        struct Entry
-        {
-            T* subscriber;
-            std::uint64_t serial;
-        };
 
         constexpr size_t inlineCapacity = 16;
         Entry inlineSnapshot[inlineCapacity];
-        std::vector<Entry> heapSnapshot;
         Entry* snapshot = inlineSnapshot;
         const auto count = list.size();
 
+        // A longer list (a timer's many meters, 30 times a second) borrows the previous call's
+        // storage; a call from inside a callback finds none to borrow and makes its own.
+        std::vector<Entry> heapSnapshot;
+
         if (count > inlineCapacity)
         {
+            heapSnapshot = std::exchange (spareSnapshot, {});
             heapSnapshot.resize (count);
             snapshot = heapSnapshot.data();
         }
+
+        const struct GiveBack
+        {
+            std::vector<Entry>& storage;
+            std::vector<Entry>& spare;
+            ~GiveBack()
+            {
+                if (storage.capacity() > spare.capacity())
+                    spare = std::move (storage);
+            }
+        } giveBack { heapSnapshot, spareSnapshot };
 
         for (size_t i = 0; i < count; ++i)
             snapshot[i] = { list[i].subscriber, list[i].serial };
@@ -149,7 +159,16 @@ public:
     }
 
 private:
+    struct Entry
+    {
+        T* subscriber;
+        std::uint64_t serial;
+    };
+
     static inline std::atomic<std::uint64_t> nextSerial { 1 };
+
+    // Storage a long list's call keeps for the next one (calls come from one thread at a time).
+    mutable std::vector<Entry> spareSnapshot;
 
     std::shared_ptr<Entries> entries;
 };

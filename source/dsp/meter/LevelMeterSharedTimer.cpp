@@ -49,7 +49,7 @@ sbkt::Subscription LevelMeter::SharedTimer::addMeter (LevelMeter& meter)
 
     // A tick that found the list empty stopped the timer.
     if (! isTimerRunning())
-        startTimerHz (frequencyHz);
+        startOwnTicks();
 
     auto entry = std::make_shared<sbkt::Subscription> (meters.add (&meter));
 
@@ -72,8 +72,52 @@ size_t LevelMeter::SharedTimer::getNumMeters() const
     return meters.size();
 }
 
+void LevelMeter::SharedTimer::startOwnTicks()
+{
+    if (numPacers.load() > 0)
+        startTimer (watchIntervalMs);
+    else
+        startTimerHz (frequencyHz);
+}
+
 void LevelMeter::SharedTimer::timerCallback()
 {
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (numPacers.load() > 0)
+    {
+        if (now - lastPaceMs < paceTimeoutMs)
+            return;
+
+        // The paces stopped coming: tick on our own until the next one.
+        if (getTimerInterval() != 1000 / frequencyHz)
+            startTimerHz (frequencyHz);
+    }
+
+    drain (now);
+}
+
+void LevelMeter::SharedTimer::pace (double now)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    lastPaceMs = now;
+
+    if (! isTimerRunning())
+        return; // nothing to drain
+
+    if (getTimerInterval() != watchIntervalMs)
+        startTimer (watchIntervalMs);
+
+    if (now >= nextTickMs - earlinessMs)
+        drain (now);
+}
+
+void LevelMeter::SharedTimer::drain (double nowMs)
+{
+    // On average one tick per period whoever paces; after a stall, the next a period from now.
+    nextTickMs = nowMs - nextTickMs > periodMs ? nowMs + periodMs : nextTickMs + periodMs;
+
     const juce::ScopedLock sl (listLock);
 
     if (meters.size() == 0)
@@ -83,4 +127,29 @@ void LevelMeter::SharedTimer::timerCallback()
     }
 
     meters.call ([] (LevelMeter& meter) { meter.timerCallback(); });
+}
+
+//==============================================================================
+LevelMeter::SharedTimer::Pacer::Pacer() : timer (getInstance())
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++timer->numPacers;
+}
+
+LevelMeter::SharedTimer::Pacer::~Pacer()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (--timer->numPacers == 0 && timer->isTimerRunning())
+        timer->startTimerHz (frequencyHz);
+}
+
+void LevelMeter::SharedTimer::Pacer::pace()
+{
+    timer->pace (juce::Time::getMillisecondCounterHiRes());
+}
+
+void LevelMeter::SharedTimer::Pacer::pace (double nowMs)
+{
+    timer->pace (nowMs);
 }

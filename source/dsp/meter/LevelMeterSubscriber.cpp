@@ -101,6 +101,27 @@ void LevelMeter::Subscriber::onLevelMessage (const LevelMessage& message)
         record.clipped = true;
 }
 
+double LevelMeter::Subscriber::decayFactor (juce::uint32 elapsedMs, double dbPerSecond, double floorDb)
+{
+    // The displays of one tick read out after the same time at the same rate: one power per tick
+    // instead of one per display (hundreds of points in a dense editor).
+    struct Factor
+    {
+        bool known = false;
+        juce::uint32 elapsedMs = 0;
+        double dbPerSecond = 0.0, floorDb = 0.0, value = 0.0;
+    };
+
+    thread_local Factor last;
+
+    if (last.known && elapsedMs == last.elapsedMs && dbPerSecond == last.dbPerSecond && floorDb == last.floorDb)
+        return last.value;
+
+    const auto attenuationDb = -(static_cast<double> (elapsedMs) / 1000.0 * dbPerSecond);
+    last = { true, elapsedMs, dbPerSecond, floorDb, attenuationDb > floorDb ? std::pow (10.0, attenuationDb * 0.05) : 0.0 };
+    return last.value;
+}
+
 double LevelMeter::Subscriber::readOut (MeterBallistics& b, juce::uint32 now)
 {
     const juce::uint32 elapsed = now - b.lastMillis; // unsigned: the counter's wrap is harmless
@@ -111,10 +132,7 @@ double LevelMeter::Subscriber::readOut (MeterBallistics& b, juce::uint32 now)
     // A silent display stays at zero whatever the factor: the many silent displays read every
     // tick without a power.
     if (b.holdRemainingMs == 0 && b.displayed != 0.0)
-    {
-        const auto attenuationDb = -(static_cast<double> (elapsed) / 1000.0 * b.decayDbPerSecond);
-        b.displayed *= attenuationDb > b.floorDb ? std::pow (10.0, attenuationDb * 0.05) : 0.0;
-    }
+        b.displayed *= decayFactor (elapsed, b.decayDbPerSecond, b.floorDb);
 
     if (b.pendingMax > b.displayed)
     {

@@ -91,6 +91,7 @@ public:
 
 private:
     static double readOut (MeterBallistics& ballistics, juce::uint32 now);
+    static double decayFactor (juce::uint32 elapsedMs, double dbPerSecond, double floorDb);
 
     const LevelMeterScale* scale;
     sbkt::Subscription subscription;

@@ -2,6 +2,7 @@
 
 #include "RequestedSizeProvider.h"
 
+#include <dsp/meter/LevelMeterSharedTimer.h>
 #include <gui/lookandfeel/DefaultLookAndFeelScope.h>
 #include <juce/DiagnosticsFileList.h>
 #include <juce/gui/ComponentStack.h>
@@ -13,7 +14,7 @@
 
 /**
     Fills the editor: the look-and-feel, the tooltip window and a stack of full-size views with
-    the main view at the bottom. Size questions go to the view on top of the stack. It also holds
+    the main view at the bottom; the display's refresh paces the meters. Size questions go to the view on top of the stack. It also holds
     the diagnostics saves started from the editor, which end with it.
 */
 class RootView : public juce::Component
@@ -48,6 +49,11 @@ private:
     DefaultLookAndFeelScope lookAndFeelScope;
     kdsp::ComponentStack componentStack;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // The meters drain on the display's refresh while the editor shows: the points they light
+    // repaint in the same refresh instead of waking the message thread once more.
+    LevelMeter::SharedTimer::Pacer meterPacer;
+    juce::VBlankAttachment meterRefresh { this, [this] { meterPacer.pace(); } };
     // Made here, on the message thread: a host thread only copies it.
     const SafePointer<RootView> self { this };
 

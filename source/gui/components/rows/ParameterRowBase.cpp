@@ -223,8 +223,25 @@ void ParameterRowBase::updateLabelAreas (juce::Rectangle<int> textArea)
     }
 }
 
+bool ParameterRowBase::isClippedAwayAbove (juce::Rectangle<int> area) const
+{
+    // A row shows only inside its parent, and its parent inside the viewport's holder: most rows
+    // of a dense grid are out of view, and their points' meter ticks would walk up just to be
+    // clipped there. Only plain offsets are followed; anything else takes the repaint's own walk.
+    const auto* parent = getParentComponent();
+    const auto* holder = parent != nullptr ? parent->getParentComponent() : nullptr;
+
+    if (holder == nullptr || isTransformed() || parent->isTransformed())
+        return false;
+
+    return ! area.translated (getX() + parent->getX(), getY() + parent->getY()).intersects (holder->getLocalBounds());
+}
+
 void ParameterRowBase::repaintPointArea (juce::Rectangle<int> area)
 {
+    if (isClippedAwayAbove (area))
+        return;
+
     const auto size = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
 
     for (auto& pending : pendingPointAreas)
@@ -239,8 +256,7 @@ void ParameterRowBase::repaintPointArea (juce::Rectangle<int> area)
 
     pendingPointAreas.push_back (area);
 
-    // A row that is not painted (out of the viewport's view) keeps gathering: past a row's worth
-    // of separate areas, one that holds them all.
+    // Past a row's worth of separate areas before the next paint, one that holds them all.
     if (pendingPointAreas.size() > 64)
     {
         auto all = pendingPointAreas.front();

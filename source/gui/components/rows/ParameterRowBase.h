@@ -57,6 +57,9 @@ public:
     */
     void repaintPointArea (juce::Rectangle<int> area) override;
 
+    /** True when the area lies outside what the parent and the grandparent show of this row. */
+    bool isClippedAwayAbove (juce::Rectangle<int> area) const;
+
     PointImages* getPointImages() noexcept override { return &pointImages; }
 
     /** The areas asked for since the last paint, in this row's coordinates. */
