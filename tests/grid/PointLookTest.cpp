@@ -236,3 +236,55 @@ TEST (PointLook, PointsSitOnTheirGridLinesAtEveryZoom)
         EXPECT_NEAR (pair.first->getBounds().toDouble().getCentreX(), expectedX, 0.5) << zoom;
     }
 }
+
+TEST (PointLook, APointPaintsNothingOutsideItselfAsItIsPaintedUnclipped)
+{
+    // What the point's own paint leaves outside its bounds, painted alone on a wider canvas.
+    const auto pixelsOutside = [] (DelayLinePoint& point, float scale) {
+        constexpr int margin = 16;
+        const auto w = point.getWidth(), h = point.getHeight();
+        juce::Image canvas (juce::Image::ARGB, juce::roundToInt ((float) (w + 2 * margin) * scale), juce::roundToInt ((float) (h + 2 * margin) * scale), true);
+
+        {
+            juce::Graphics g (canvas);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (margin, margin);
+            point.paintEntireComponent (g, true);
+        }
+
+        const auto inside = juce::Rectangle<float> ((float) margin, (float) margin, (float) w, (float) h).transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+        int outside = 0;
+
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            for (int x = 0; x < canvas.getWidth(); ++x)
+                if (! inside.contains (x, y) && canvas.getPixelAt (x, y).getAlpha() != 0)
+                    ++outside;
+
+        return outside;
+    };
+
+    // Drawn directly (a point outside a row, or at a scale between whole ones), carets included.
+    for (const auto value : { 0.5f, 1.2f, -0.1f })
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (value) + " at " + juce::String (scale));
+            LoneTap tap;
+            tap.point->update (0.5, value);
+            tap.level (1.0);
+            EXPECT_EQ (pixelsOutside (*tap.point, scale), 0);
+        }
+
+    // A row's shared drawings.
+    GridRig rig;
+    const auto id = rig.addTap (0.5);
+    auto* point = rig.single (PT::Volume).findPoint (id);
+    ASSERT_NE (point, nullptr);
+    point->setClock ([] { return juce::uint32 (1000); });
+    point->onLevelMessage ({ 0, 1.0 });
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        EXPECT_EQ (pixelsOutside (*point, scale), 0);
+    }
+}

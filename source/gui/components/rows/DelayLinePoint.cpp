@@ -123,6 +123,10 @@ DelayLinePoint::DelayLinePoint (int idIn, juce::Colour colourIn, DelayLineList& 
     // One subscription to the tap's meter for its points in every row. A tap without a meter
     // gives an empty subscription: the point then shows silence.
     setSubscription (TapLevelFanOut::subscribe (list, idIn, this));
+
+    // A finished drawing lies inside the point, and a clip per point cost a region on every
+    // paint of a dense row: only what is drawn directly clips itself (see paint).
+    setPaintingIsUnclipped (true);
 }
 
 DelayLinePoint::~DelayLinePoint() = default;
@@ -235,10 +239,13 @@ void DelayLinePoint::paint (juce::Graphics& g)
             }
         }
 
+        g.reduceClipRegion (getLocalBounds());
         shadow.render (g, dot);
         g.fillPath (dot);
         return;
     }
+
+    g.reduceClipRegion (getLocalBounds());
 
     // Beyond the row the point sits on the row's edge, half cut off: the caret lies in the half
     // that shows.
