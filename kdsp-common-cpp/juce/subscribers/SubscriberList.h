@@ -78,15 +78,13 @@ public:
 
         // The snapshot sits on the stack for the usual few observers (a meter hands every level
         // message to its observers, many times a second); its entries have no initialisers, so
-        // nothing clears them before they are copied in.
-
+        // nothing clears them before they are copied in. A longer list (a timer's many meters)
+        // borrows the previous call's storage; a call from inside a callback finds none to borrow
+        // and makes its own.
         constexpr size_t inlineCapacity = 16;
         Entry inlineSnapshot[inlineCapacity];
         Entry* snapshot = inlineSnapshot;
         const auto count = list.size();
-
-        // A longer list (a timer's many meters, 30 times a second) borrows the previous call's
-        // storage; a call from inside a callback finds none to borrow and makes its own.
         std::vector<Entry> heapSnapshot;
 
         if (count > inlineCapacity)
@@ -95,17 +93,6 @@ public:
             heapSnapshot.resize (count);
             snapshot = heapSnapshot.data();
         }
-
-        const struct GiveBack
-        {
-            std::vector<Entry>& storage;
-            std::vector<Entry>& spare;
-            ~GiveBack()
-            {
-                if (storage.capacity() > spare.capacity())
-                    spare = std::move (storage);
-            }
-        } giveBack { heapSnapshot, spareSnapshot };
 
         for (size_t i = 0; i < count; ++i)
             snapshot[i] = { list[i].subscriber, list[i].serial };
@@ -124,6 +111,9 @@ public:
             if (found != list.end() && found->serial == serial)
                 fn (*s);
         }
+
+        if (heapSnapshot.capacity() > spareSnapshot.capacity())
+            spareSnapshot = std::move (heapSnapshot);
     }
 
     static void remove (const std::shared_ptr<Entries>& vector, T* subscriber)

@@ -14,8 +14,9 @@
 
 /**
     Fills the editor: the look-and-feel, the tooltip window and a stack of full-size views with
-    the main view at the bottom; the display's refresh paces the meters. Size questions go to the view on top of the stack. It also holds
-    the diagnostics saves started from the editor, which end with it.
+    the main view at the bottom; the display's refresh paces the meters. Size questions go to the
+    view on top of the stack. It also holds the diagnostics saves started from the editor, which
+    end with it.
 */
 class RootView : public juce::Component
     , public RequestedSizeProvider
@@ -54,6 +55,7 @@ private:
     // repaint in the same refresh instead of waking the message thread once more.
     LevelMeter::SharedTimer::Pacer meterPacer;
     juce::VBlankAttachment meterRefresh { this, [this] { meterPacer.pace(); } };
+
     // Made here, on the message thread: a host thread only copies it.
     const SafePointer<RootView> self { this };
 
