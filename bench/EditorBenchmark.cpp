@@ -16,6 +16,7 @@
 // Both need an X display (run under xvfb-run -a); without one they are skipped.
 
 #include "BenchmarkSupport.h"
+#include "WindowSystemSync.h"
 
 #include <dsp/DelayLineList.h>
 
@@ -232,6 +233,7 @@ void idleBenchmark (benchmark::State& state, int numTaps, bool withEditor, float
         rig.editor->setTopLeftPosition (0, 0);
         rig.editor->addToDesktop (0);
         rig.editor->setVisible (true);
+        syncWithWindowSystem();
     }
     else
     {
@@ -240,7 +242,8 @@ void idleBenchmark (benchmark::State& state, int numTaps, bool withEditor, float
 
     AudioPlayer player (rig.processor, amplitude);
 
-    // The first paint and the echoes' first arrival are not idle.
+    // The first paints (the window's own and its exposure's) and the echoes' first arrival are
+    // not idle.
     runMessageLoopFor (1.0);
 
     double cpu = 0.0, wall = 0.0;
