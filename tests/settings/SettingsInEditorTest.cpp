@@ -8,6 +8,7 @@
 #include <gui/components/PopupMenu.h>
 #include <gui/components/RootView.h>
 #include <gui/components/widgets/DisplayButton.h>
+#include <gui/components/widgets/MenuTextEditor.h>
 #include <gui/components/widgets/TextButton.h>
 
 using namespace testing_support;
@@ -17,6 +18,16 @@ namespace
 juce::Point<float> centreOf (juce::Component& c)
 {
     return c.getLocalBounds().getCentre().toFloat();
+}
+
+int countTextEditors (juce::Component& c)
+{
+    auto count = dynamic_cast<juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+
+    for (auto* child : c.getChildren())
+        count += countTextEditors (*child);
+
+    return count;
 }
 
 class SettingsInEditorTest : public ::testing::Test
@@ -124,6 +135,49 @@ TEST_F (SettingsInEditorTest, EverySettingWorksFromTheOpenMenu)
     // All of that while the menu stayed open.
     EXPECT_TRUE (menuOpen());
     EXPECT_TRUE (menu.isVisible());
+}
+
+// Every text editor keeps a global mouse listener, and while one is set the desktop asks the
+// window system for the pointer ten times a second: the closed menu holds none.
+TEST_F (SettingsInEditorTest, TheClosedMenuHoldsNoTextFieldAndEachOpeningShowsTheCurrentTempo)
+{
+    auto& context = plugin.getContext();
+    context.setHostSyncEnabled (false);
+    context.setBpm (97.0, false);
+    ASSERT_TRUE (deliverPostedMessages (3));
+    EXPECT_EQ (countTextEditors (editor), 0);
+
+    openMenu();
+    ASSERT_EQ (countTextEditors (editor), 2);
+    auto* tempo = &findComponentNamed<MenuTextEditor> (menu, "Tempo")->editor;
+    EXPECT_EQ (tempo->getText(), "97.0");
+    EXPECT_TRUE (tempo->isEnabled());
+    EXPECT_EQ (findComponentNamed<juce::TextEditor> (menu, "Version")->getText(), MenuView::getVersionText());
+    EXPECT_EQ (menu.getIndexOfChildComponent (tempo->getParentComponent()), menu.getIndexOfChildComponent (findComponentNamed<juce::Label> (menu, "BPM")) + 1);
+
+    // A tempo typed but not applied goes with the menu; one set while it is closed shows on opening.
+    tempo->setText ("150", false);
+    mouse.click (settingsButton, centreOf (settingsButton));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! menu.isVisible(); }));
+    EXPECT_EQ (countTextEditors (editor), 0);
+    EXPECT_EQ (context.getManualBpm(), 97.0);
+
+    context.setBpm (104.5, false);
+    ASSERT_TRUE (deliverPostedMessages (3));
+    openMenu();
+    tempo = &findComponentNamed<MenuTextEditor> (menu, "Tempo")->editor;
+    EXPECT_EQ (tempo->getText(), "104.5");
+    EXPECT_EQ (tempo->getParentComponent()->getBounds(), juce::Rectangle<int> (95, 57, 47, 22) + menu.getPanelArea().getPosition());
+
+    // Under host sync the field reopens read-only.
+    mouse.click (settingsButton, centreOf (settingsButton));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! menu.isVisible(); }));
+    context.setHostSyncEnabled (true);
+    ASSERT_TRUE (deliverPostedMessages (3));
+    openMenu();
+    tempo = &findComponentNamed<MenuTextEditor> (menu, "Tempo")->editor;
+    EXPECT_FALSE (tempo->isEnabled());
+    EXPECT_TRUE (tempo->isReadOnly());
 }
 
 TEST_F (SettingsInEditorTest, ChannelConfigOpensThePopupInTheRootViewAndItsListAppliesAFormat)

@@ -82,12 +82,6 @@ MenuView::MenuView (PluginContext& context)
     tempoLabel.setTooltip (tempoHelp);
     addAndMakeVisible (tempoLabel);
 
-    tempoField.setComponentID ("Tempo");
-    tempoField.editor.setSelectAllWhenFocused (true);
-    tempoField.editor.setTooltip (tempoHelp);
-    tempoField.editor.onReturnKey = [this] { applyTempo(); };
-    addAndMakeVisible (tempoField);
-
     // 3. Host sync
     setUpCheckBox (hostSyncCheckBox, "Sync to host", hostSyncHelp);
     hostSyncCheckBox.button.onClick = [this] {
@@ -134,22 +128,10 @@ MenuView::MenuView (PluginContext& context)
     aboutButton.onClick = [this] { openAboutLink(); };
     addAndMakeVisible (aboutButton);
 
-    // 9. Version
-    versionField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    versionField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    versionField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    versionField.setColour (juce::TextEditor::textColourId, Palette::textGrey);
-    versionField.setColour (juce::TextEditor::highlightedTextColourId, Palette::textGrey);
-    versionField.setFont (getRalewayMediumFont (-1.0f));
-    versionField.setReadOnly (true);
-    versionField.setIndents (4, 1);
-    versionField.setText (getVersionText(), false);
-    versionField.setCaretPosition (0);
-    versionField.setTooltip (versionHelp);
-    addAndMakeVisible (versionField);
+    // The tempo field (2.) and the version field (9.), in their places among the rest.
+    createTextFields();
 
     subscribe (context);
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
 MenuView::~MenuView()
@@ -209,7 +191,10 @@ void MenuView::resized()
     place (subdivisionLabel, 15, 20, 75, 22);
     place (divisionValue, 95, 20, 47, 22);
     place (tempoLabel, 15, 57, 75, 22);
-    place (tempoField, 95, 57, 47, 22);
+
+    if (tempoField != nullptr)
+        place (*tempoField, 95, 57, 47, 22);
+
     place (hostSyncCheckBox, 20, 94, 122, 22);
     place (snapCheckBox, 20, 131, 122, 22);
     place (tooltipsCheckBox, 20, 168, 122, 22);
@@ -217,13 +202,50 @@ void MenuView::resized()
     place (separator, 20, 241, 122, 1);
     place (aboutLabel, 15, 257, 100, 22);
     place (aboutButton, 120, 257, 22, 22);
-    place (versionField, 15, 294, 122, 21);
+
+    if (versionField != nullptr)
+        place (*versionField, 15, 294, 122, 21);
 
     if (divisionMenu != nullptr)
     {
         divisionMenu->setBounds (getLocalBounds());
         divisionMenu->setPanelPosition (getDivisionPanelPosition());
     }
+}
+
+void MenuView::createTextFields()
+{
+    if (tempoField == nullptr)
+    {
+        tempoField = std::make_unique<MenuTextEditor>();
+        tempoField->setComponentID ("Tempo");
+        tempoField->editor.setSelectAllWhenFocused (true);
+        tempoField->editor.setTooltip (tempoHelp);
+        tempoField->editor.onReturnKey = [this] { applyTempo(); };
+        tempoField->editor.setText (juce::String (shownBpm, 1), juce::dontSendNotification);
+        tempoField->editor.setReadOnly (shownBpmIsHost);
+        tempoField->editor.setEnabled (! shownBpmIsHost);
+        addAndMakeVisible (*tempoField, getIndexOfChildComponent (&tempoLabel) + 1);
+    }
+
+    if (versionField == nullptr)
+    {
+        versionField = std::make_unique<juce::TextEditor> ("Version");
+        versionField->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+        versionField->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+        versionField->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+        versionField->setColour (juce::TextEditor::textColourId, Palette::textGrey);
+        versionField->setColour (juce::TextEditor::highlightedTextColourId, Palette::textGrey);
+        versionField->setFont (getRalewayMediumFont (-1.0f));
+        versionField->setReadOnly (true);
+        versionField->setIndents (4, 1);
+        versionField->setText (getVersionText(), false);
+        versionField->setCaretPosition (0);
+        versionField->setTooltip (versionHelp);
+        addAndMakeVisible (*versionField, getIndexOfChildComponent (&aboutButton) + 1);
+    }
+
+    resized();
 }
 
 juce::Point<int> MenuView::getDivisionPanelPosition() const
@@ -233,6 +255,23 @@ juce::Point<int> MenuView::getDivisionPanelPosition() const
 }
 
 //==============================================================================
+void MenuView::visibilityChanged()
+{
+    // The desktop polls the pointer ten times a second while any global listener is set, so the
+    // menu listens only while it is open: a closed menu has no press outside to hear.
+    if (isVisible())
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        createTextFields();
+    }
+    else
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        tempoField.reset();
+        versionField.reset();
+    }
+}
+
 void MenuView::mouseDown (const juce::MouseEvent& event)
 {
     if (! isVisible())
@@ -276,14 +315,14 @@ void MenuView::toggleDivisionMenu()
 
 void MenuView::applyTempo()
 {
-    if (auto* c = getPluginContext())
+    if (auto* c = getPluginContext(); c != nullptr && tempoField != nullptr)
     {
-        const auto text = tempoField.editor.getText();
+        const auto text = tempoField->editor.getText();
         const auto bpm = parseTempo (text);
 
         // A tempo that had to be replaced is shown at once: an unchanged tempo brings no report.
         if (bpm != static_cast<double> (text.getFloatValue()))
-            tempoField.editor.setText (juce::String (bpm, 1), juce::dontSendNotification);
+            tempoField->editor.setText (juce::String (bpm, 1), juce::dontSendNotification);
 
         c->setBpm (bpm, false, nullptr);
     }
@@ -322,9 +361,15 @@ void MenuView::openAboutLink()
 //==============================================================================
 void MenuView::onBpmUpdated (double bpm, bool isHostBpm)
 {
-    tempoField.editor.setText (juce::String (bpm, 1), juce::dontSendNotification);
-    tempoField.editor.setReadOnly (isHostBpm);
-    tempoField.editor.setEnabled (! isHostBpm);
+    shownBpm = bpm;
+    shownBpmIsHost = isHostBpm;
+
+    if (tempoField != nullptr)
+    {
+        tempoField->editor.setText (juce::String (bpm, 1), juce::dontSendNotification);
+        tempoField->editor.setReadOnly (isHostBpm);
+        tempoField->editor.setEnabled (! isHostBpm);
+    }
 }
 
 void MenuView::onGridSettingsUpdated (const flat::GridSettingsT& settings)

@@ -22,6 +22,11 @@
     It hears the presses twice over: as a component (its transparent area) and as a global mouse
     listener of the desktop (everything else).
 
+    The two text fields (tempo and version) live only while the menu may show: they are made
+    with the view, dropped when it hides and made again when it shows. Every juce::TextEditor
+    keeps a global mouse listener, and while any is set the desktop asks the X server for the
+    pointer ten times a second; a closed menu should cost nothing.
+
     The panels keep their size: a window shorter than the settings panel's bottom (about 390 px)
     cuts off its last rows, one shorter than about 430 px the division menu's last note types.
 */
@@ -34,6 +39,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void resized() override;
+    void visibilityChanged() override;
 
     /**
         The Settings button's bounds in this view's coordinates. The panel opens below it (the
@@ -74,6 +80,7 @@ private:
     void onHostSyncEnabledUpdated (bool enabled) override;
     void onTooltipsEnabledUpdated (bool enabled) override;
 
+    void createTextFields();
     void toggleDivisionMenu();
     void applyTempo();
     void openChannelConfiguration();
@@ -83,7 +90,7 @@ private:
     juce::Label subdivisionLabel { "Subdivision", "Subdivision" };
     MenuLabel divisionValue;
     juce::Label tempoLabel { "BPM", "BPM" };
-    MenuTextEditor tempoField;
+    std::unique_ptr<MenuTextEditor> tempoField;
     CheckBoxWithLabel snapCheckBox;
     CheckBoxWithLabel hostSyncCheckBox;
     CheckBoxWithLabel tooltipsCheckBox;
@@ -91,10 +98,12 @@ private:
     PopupMenuBase::Rectangle separator;
     juce::Label aboutLabel { "About", "About" };
     kdsp::IconButton aboutButton;
-    juce::TextEditor versionField { "Version" };
+    std::unique_ptr<juce::TextEditor> versionField;
     std::unique_ptr<DivisionMenu> divisionMenu;
 
     juce::Value settingsMenuOpen;
+    double shownBpm = 0.0;
+    bool shownBpmIsHost = false;
     juce::Rectangle<int> anchor { defaultAnchor };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuView)
