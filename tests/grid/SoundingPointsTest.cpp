@@ -2,6 +2,7 @@
 
 #include <dsp/DelayLine.h>
 #include <dsp/meter/LevelMeterSharedTimer.h>
+#include <gui/lookandfeel/DelayLookAndFeel.h>
 #include <gui/lookandfeel/Palette.h>
 #include <processor/MainPluginProcessor.h>
 #include <support/TestHelpers.h>
@@ -125,6 +126,31 @@ TEST (SoundingPoints, EveryRowLightsThePointsOfTheTapsThatSound)
     saveForReview (snapshot (*grid), "sounding-grid");
     saveForReview (snapshot (*grid, 2.0f), "sounding-grid-2x");
     saveForReview (snapshot (editor), "sounding-editor");
+
+    // The window paints through the look-and-feel's renderer, which draws the points' images its
+    // own way: over a clip of several areas, as the window's are, it gives JUCE's own bytes.
+    {
+        juce::RectangleList<int> areas;
+        areas.add ({ 0, 0, grid->getWidth(), grid->getHeight() / 3 });
+        areas.add ({ 20, grid->getHeight() / 2, grid->getWidth() / 2, grid->getHeight() / 3 });
+        const auto paintThrough = [&] (auto makeContext) {
+            juce::Image image (juce::Image::ARGB, grid->getWidth(), grid->getHeight(), true);
+            const auto context = makeContext (image);
+            juce::Graphics g (*context);
+            grid->paintEntireComponent (g, true);
+            return image;
+        };
+
+        const auto juces = paintThrough ([&] (juce::Image& i) { return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (i, juce::Point<int>(), areas); });
+        const auto windows = paintThrough ([&] (juce::Image& i) { return DelayLookAndFeel::getInstance().createGraphicsContext (i, {}, areas); });
+        int differing = 0;
+
+        for (int y = 0; y < juces.getHeight(); ++y)
+            for (int x = 0; x < juces.getWidth(); ++x)
+                differing += juces.getPixelAt (x, y) != windows.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
 
     for (auto* point : points)
     {

@@ -1,5 +1,6 @@
 #include "DelayLookAndFeel.h"
 
+#include "BlendingRenderer.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -7,6 +8,11 @@ DelayLookAndFeel& DelayLookAndFeel::getInstance()
 {
     static DelayLookAndFeel instance;
     return instance;
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> DelayLookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin, const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<BlendingRenderer> (imageToRenderOn, origin, initialClip);
 }
 
 DelayLookAndFeel::DelayLookAndFeel()

@@ -12,6 +12,9 @@ class DelayLookAndFeel : public juce::LookAndFeel_V4
 public:
     static DelayLookAndFeel& getInstance();
 
+    // The window's paints, through a renderer that draws whole-pixel images faster
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin, const juce::RectangleList<int>& initialClip) override;
+
     // ScrollBar
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;

@@ -1,5 +1,7 @@
 #include "PointImages.h"
 
+#include <gui/lookandfeel/BlendingRenderer.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,7 +91,7 @@ void PointImages::draw (juce::Graphics& g, const Drawing& drawing, int scale)
     g.setOpacity (1.0f);
 
     if (scale == 1)
-        g.drawImageAt (drawing.image, drawing.origin.x, drawing.origin.y);
+        BlendingRenderer::drawImageAt (g, drawing.image, drawing.origin.x, drawing.origin.y);
     else
         g.drawImageTransformed (drawing.image, juce::AffineTransform::translation ((float) drawing.origin.x, (float) drawing.origin.y).scaled (1.0f / (float) scale));
 }
