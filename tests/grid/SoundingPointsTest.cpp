@@ -143,6 +143,7 @@ TEST (SoundingPoints, EveryRowLightsThePointsOfTheTapsThatSound)
 
         const auto juces = paintThrough ([&] (juce::Image& i) { return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (i, juce::Point<int>(), areas); });
         const auto windows = paintThrough ([&] (juce::Image& i) { return DelayLookAndFeel::getInstance().createGraphicsContext (i, {}, areas); });
+        saveForReview (windows, "sounding-grid-window-renderer");
         int differing = 0;
 
         for (int y = 0; y < juces.getHeight(); ++y)
