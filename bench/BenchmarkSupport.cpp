@@ -34,11 +34,6 @@ void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float 
         main->setValueNotifyingHost (main->convertTo0to1 (realValue));
 }
 
-bool waitForPitchPreparation (DelayLineList& list)
-{
-    return pumpUntil ([&] { return list.isPitchPrepared(); });
-}
-
 double residentBytes()
 {
     // What was freed and is only kept by malloc for reuse does not count.

@@ -21,9 +21,6 @@ bool pumpUntil (const std::function<bool()>& condition);
 
 void setGlobal (MainPluginProcessor& processor, flat::ParameterType kind, float realValue);
 
-/** Waits until the list's preparation thread has made ready what the taps' pitches call for. */
-bool waitForPitchPreparation (DelayLineList& list);
-
 /** Memory the process holds in RAM, in bytes, after handing back what malloc keeps freed. */
 double residentBytes();
 } // namespace bench_support

@@ -124,7 +124,6 @@ void switchMessageBenchmark (benchmark::State& state)
     for (auto _ : state)
     {
         auto processor = makeProcessor (CS::stereo(), false);
-        waitForPitchPreparation (processor->getDelayLineList());
 
         const auto start = threadCpuSeconds();
         setGlobal (*processor, flat::ParameterType::PitchEnabled, 1.0f);
@@ -175,7 +174,6 @@ void switchOnBenchmark (benchmark::State& state)
     for (auto _ : state)
     {
         auto processor = makeProcessor (CS::create7point1point4(), false);
-        waitForPitchPreparation (processor->getDelayLineList());
         Player player (*processor, 12);
 
         // The delay memory full, as after a while of playing.
@@ -234,7 +232,6 @@ void readyBenchmark (benchmark::State& state, bool pitch)
         // What the taps hold themselves, at 0 semitones and pitch off: nothing to keep ready.
         auto before = residentBytes();
         auto processor = makeProcessor (CS::stereo(), false, 0);
-        waitForPitchPreparation (processor->getDelayLineList());
         const auto taps = residentBytes() - before;
         processor.reset();
 
@@ -244,7 +241,6 @@ void readyBenchmark (benchmark::State& state, bool pitch)
         {
             before = residentBytes();
             processor = makeProcessor (CS::stereo(), pitch, numPitches);
-            waitForPitchPreparation (processor->getDelayLineList());
             ready[numPitches == 1 ? 0 : 1] = residentBytes() - before - taps;
             processor.reset();
         }

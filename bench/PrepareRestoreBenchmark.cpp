@@ -73,9 +73,6 @@ std::unique_ptr<MainPluginProcessor> makeProcessor (int numTaps, bool pitch)
 
     pumpUntil ([&] { return processor->getLatencySamples() == (pitch ? 4800 : 0); });
 
-    if (pitch)
-        waitForPitchPreparation (list);
-
     return processor;
 }
 

@@ -1,8 +1,6 @@
 #include "DelayLine.h"
 
 #include <dsp/AddAndPeak.h>
-#include <dsp/PitchShifterPool.h>
-#include <dsp/ShiftedInput.h>
 
 #include <juce/logging/Log.h>
 
@@ -43,18 +41,10 @@ float transposeFactor (float semitones)
 {
     return std::pow (2.0f, semitones / 12.0f);
 }
-
-/** How far a tap's history reaches beyond its longest delay: the pitch latency, for a tap that
-    plays the input at its delay plus the latency, and what a shifted input catching up on the
-    past reads before that (its shifter's settling and a block). */
-int pitchReach (int pitchLatency, int maximumBlockSize)
-{
-    return pitchLatency + ShiftedInput::settleSamples + maximumBlockSize + 2;
-}
 } // namespace
 
 //==============================================================================
-void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory, const PitchSupport* support)
+void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory)
 {
     sampleRate = spec.sampleRate;
 
@@ -62,12 +52,6 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     const auto numOutputs = configuration.output.size();
     const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
     const auto settings = pitchShifterSettings (spec.sampleRate);
-
-    // The shifter's real delay: the block length, except at the few rates where its window needs
-    // more. The dry path is aligned to what is reported here, and a tap at 0 semitones plays the
-    // input that much later.
-    pitchLatency = numInputs > 0 && maximumBlockSize > 0 ? PitchShifter::getLatencyFor (numInputs, settings.blockLength, spec.sampleRate)
-                                                         : settings.blockLength;
 
     spec.numChannels = static_cast<juce::uint32> (numInputs);
     chainOutputBuffer.setSize (numInputs, maximumBlockSize);
@@ -84,15 +68,24 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
         if (ownHistory == nullptr)
             ownHistory = std::make_unique<InputHistory>();
 
-        ownHistory->prepare (numInputs, maximumBlockSize, maximumDelay + pitchReach (pitchLatency.load(), maximumBlockSize));
+        ownHistory->prepare (numInputs, maximumBlockSize, getHistoryReach (spec.sampleRate, maximumBlockSize));
         history = ownHistory.get();
     }
 
-    pitchSupport = support;
     listening = false;
     delay.set (delay.samples, maximumDelay);
     filters.prepare (spec);
-    reader.prepare (numInputs, maximumBlockSize, pitchLatency.load());
+
+    // The shifter's delay is the block length wherever it fits; the dry path is aligned to what
+    // is reported here, and a tap at 0 semitones plays the filtered input that much later.
+    if (numInputs > 0 && maximumBlockSize > 0)
+        pitchShifter.configure (numInputs, settings.blockLength, settings.interval, spec.sampleRate, maximumBlockSize);
+
+    pitchLatency = numInputs > 0 && maximumBlockSize > 0 ? pitchShifter.getLatencyInSamples() : settings.blockLength;
+    pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
+    pitchOutputBuffer.clear();
+    pitchMix = 0.0f;
+    pitchStarted = false;
 
     spec.numChannels = static_cast<juce::uint32> (numOutputs);
     pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
@@ -108,9 +101,15 @@ void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfigu
     levelMeter.prepareToPlay (numOutputs);
 }
 
-int DelayLine::getHistoryReach (double sampleRate, int maximumBlockSize, int pitchLatency)
+int DelayLine::getHistoryReach (double sampleRate, int maximumBlockSize)
 {
-    return maximumDelayInSamples (sampleRate) + pitchReach (pitchLatency, maximumBlockSize);
+    return maximumDelayInSamples (sampleRate) + maximumBlockSize + 2;
+}
+
+int DelayLine::getPitchLatency (double sampleRate, int numInputs)
+{
+    const auto blockLength = pitchShifterSettings (sampleRate).blockLength;
+    return numInputs > 0 ? PitchShifter::getLatencyFor (numInputs, blockLength, sampleRate) : blockLength;
 }
 
 float DelayLine::limitCutOff (float hz) const
@@ -173,31 +172,14 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     delay = latchedDelay;
 
     const auto filtersOn = hiPassLowPassEnabled.load();
+    const auto gain = volumeEnabled.load() ? decibelsToGain (volumeDb.load()) : 1.0f;
 
-    TapReader::Block read;
-    read.history = history;
-    read.delay = delay;
-    read.gain = volumeEnabled.load() ? decibelsToGain (volumeDb.load()) : 1.0f;
-    read.heardSince = heardSince;
-    read.numInputs = numInputs;
-    read.numSamples = numSamples;
-    read.pitchOn = latchedPitchOn;
-    read.factor = latchedFactor;
-    read.canShift = pitchSupport != nullptr && pitchSupport->canShift;
-    read.offered = pitchSupport != nullptr ? offeredInput : nullptr;
-    read.pool = pitchSupport != nullptr ? pitchSupport->pool : nullptr;
-    read.offline = pitchSupport != nullptr && pitchSupport->offline;
-    offeredInput = nullptr;
+    for (int ch = 0; ch < numInputs; ++ch)
+        history->read (ch, delay.whole, delay.fraction, gain, heardSince, chainOutputBuffer.getWritePointer (ch), numSamples);
 
-    reader.render (read, chainOutputBuffer);
-
-    // A shifted spectrum goes through the filters at cut-offs moved by the same factor, as it
-    // would had it been filtered before the shift.
+    // The filters come before the shift, so their cut-offs are the tap's own at every pitch.
     if (filtersOn)
-    {
-        const auto factor = reader.getFilterFactor();
-        filters.setCutoffFrequencies (limitCutOff (hiPassHz.load() * factor), limitCutOff (lowPassHz.load() * factor));
-    }
+        filters.setCutoffFrequencies (limitCutOff (hiPassHz.load()), limitCutOff (lowPassHz.load()));
 
     surroundPanner.setEnabled (panEnabled.load());
     surroundPanner.setPan (pan.load() / 100.0f);
@@ -210,29 +192,12 @@ bool DelayLine::startBlock (const juce::dsp::AudioBlock<float>& block, double bp
     return true;
 }
 
-float DelayLine::latchBlock (double bpm, const TimeSignature& timeSignature) noexcept
+void DelayLine::latchBlock (double bpm, const TimeSignature& timeSignature) noexcept
 {
     latchedPitchOn = pitchEnabled.load();
     latchedFactor = transposeFactor (pitchSemitones.load());
     latchedDelay.set (static_cast<float> (computeDelayInSamples (bpm, timeSignature)), maximumDelay);
     blockLatched = true;
-    return getLatchedFactor();
-}
-
-float DelayLine::getPitchFactor() const
-{
-    return isPitchWanted() ? transposeFactor (pitchSemitones.load()) : 0.0f;
-}
-
-float DelayLine::getPitchFactorWhenOn() const noexcept
-{
-    return transposeFactor (pitchSemitones.load());
-}
-
-void DelayLine::leaveShiftedInput() noexcept
-{
-    offeredInput = nullptr;
-    reader.leaveShiftedInputs();
 }
 
 int DelayLine::getPitchBlockLength (double sampleRate)
@@ -263,15 +228,65 @@ void DelayLine::finishBlock()
     for (int ch = pending.numInputs; ch < chainOutputBuffer.getNumChannels(); ++ch)
         chainOutputBuffer.clear (ch, 0, numSamples);
 
-    const auto sourceBlock = juce::dsp::AudioBlock<float> (chainOutputBuffer).getSubBlock (0, n);
+    auto& source = renderPitch (numSamples);
+    const auto sourceBlock = juce::dsp::AudioBlock<float> (source).getSubBlock (0, n);
     auto destination = juce::dsp::AudioBlock<float> (pannerOutputBuffer).getSubBlock (0, n);
 
     // While no pan gain moves, the panner only gives its gains, and addTo mixes the source into
     // the output in one pass per channel instead of the panner rendering stage after stage.
-    mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &chainOutputBuffer : nullptr;
+    mixedSource = surroundPanner.processOrGetGains (sourceBlock, destination, n, outputGains) ? &source : nullptr;
     renderedSamples = numSamples;
     measureSourcePeaks();
     pending = {};
+}
+
+juce::AudioBuffer<float>& DelayLine::renderPitch (int numSamples) noexcept
+{
+    const auto target = latchedPitchOn ? 1.0f : 0.0f;
+
+    if (! pitchStarted)
+    {
+        pitchMix = target;
+        pitchStarted = true;
+    }
+
+    // Off and settled, the shifter only keeps the input, so that switching on finds the delay
+    // one latency back already filled.
+    if (pitchMix == 0.0f && target == 0.0f)
+    {
+        pitchShifter.skip (chainOutputBuffer.getArrayOfReadPointers(), numSamples);
+        return chainOutputBuffer;
+    }
+
+    // At a rate the shifter does not support a tap plays the delayed input, unshifted.
+    pitchShifter.setTransposeFactor (PitchShifter::isSupportedSampleRate (sampleRate.load()) ? latchedFactor : 1.0f);
+    pitchShifter.process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
+
+    if (pitchMix == target)
+        return pitchOutputBuffer;
+
+    // A switch crossfades between the unshifted chain and the shifter, whose output trails it by
+    // the latency: the dry path makes the same move.
+    const auto step = 1.0f / static_cast<float> (pitchSwitchFadeSamples);
+    auto mixAfter = pitchMix;
+
+    for (int ch = 0; ch < pitchOutputBuffer.getNumChannels(); ++ch)
+    {
+        auto* out = pitchOutputBuffer.getWritePointer (ch);
+        const auto* unpitched = chainOutputBuffer.getReadPointer (ch);
+        auto mix = pitchMix;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            mix = target > mix ? juce::jmin (target, mix + step) : juce::jmax (target, mix - step);
+            out[i] = unpitched[i] + mix * (out[i] - unpitched[i]);
+        }
+
+        mixAfter = mix;
+    }
+
+    pitchMix = mixAfter;
+    return pitchOutputBuffer;
 }
 
 void DelayLine::measureSourcePeaks() noexcept
@@ -368,7 +383,7 @@ void DelayLine::addTo (juce::dsp::AudioBlock<float>& block)
 void DelayLine::prefetch (int numSamples) const noexcept
 {
     if (history != nullptr)
-        reader.prefetch (*history, blockLatched ? latchedDelay : delay, numSamples);
+        history->prefetch ((blockLatched ? latchedDelay : delay).whole, numSamples);
 }
 
 void DelayLine::reset()
@@ -376,9 +391,10 @@ void DelayLine::reset()
     // What the history holds from before is not heard: the tap starts from silence again.
     listening = false;
     blockLatched = false;
-    offeredInput = nullptr;
     filters.reset();
-    reader.reset();
+    pitchShifter.reset();
+    pitchMix = 0.0f;
+    pitchStarted = false;
     chainOutputBuffer.clear();
     pannerOutputBuffer.clear();
     mixedSource = nullptr;

@@ -8,7 +8,6 @@
 #include <dsp/HighLowPassFilter.h>
 #include <dsp/InputHistory.h>
 #include <dsp/PitchShifter.h>
-#include <dsp/TapReader.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/dsp/SurroundPanner.h>
@@ -21,8 +20,6 @@
 #include <optional>
 #include <vector>
 
-class PitchShifterPool;
-class ShiftedInput;
 class TypedParameter;
 
 namespace juce
@@ -32,8 +29,8 @@ class AudioProcessorParameter;
 
 /**
     One tap of the multi-tap delay: its position in bars, its offsets from the global
-    parameters and its chain: the delayed input with its gain, shifted in pitch (TapReader),
-    then high-pass and low-pass at cut-offs moved by the shift, the panner and the meter.
+    parameters and its chain: the delayed input with its gain, high-pass and low-pass, the pitch
+    shifter of its own while pitch is on, the panner and the meter.
 
     Per-kind values are never stored absolutely: each kind keeps a normalised offset from its
     global parameter, so turning a global knob moves every tap at once. The four enable
@@ -105,22 +102,11 @@ public:
     float getOffset (flat::ParameterType kind) const;
 
     //==============================================================================
-    /** What a list that shifts pitch for its taps lends them: where the rate allows shifting, the
-        pool of shifters a tap borrows while its pitch is being changed, and whether the render
-        is offline. The list sets it before each block. */
-    struct PitchSupport
-    {
-        bool canShift = false;
-        bool offline = false;
-        PitchShifterPool* pool = nullptr;
-    };
-
     /** With a shared history, the tap reads the input from it, and whoever owns it writes each
-        block into it before the tap's process; the history must outlive the tap's use of it, and
-        reach one pitch latency beyond the longest delay. Without one, the tap keeps a history of
-        its own and writes the block itself; it then plays pitch at 0 semitones only (any other
-        pitch unshifted), since shifting needs the list's shifted inputs and pool. */
-    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr, const PitchSupport* pitchSupport = nullptr);
+        block into it before the tap's process; the history must outlive the tap's use of it and
+        reach the longest delay. Without one, the tap keeps a history of its own and writes the
+        block itself. Allocates (the pitch shifter takes about a millisecond). */
+    void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr);
 
     /** Renders the tap's share of the block's input. The tap hears the input from its first
         block after a prepare or reset on; before that it is silent. */
@@ -135,32 +121,12 @@ public:
 
     //==============================================================================
     /** Audio thread, before startBlock: reads the tap's pitch and delay for the coming block,
-        which startBlock then renders with. Returns the transpose factor, or 0 while pitch is off. */
-    float latchBlock (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) noexcept;
-    float getLatchedFactor() const noexcept { return latchedPitchOn ? latchedFactor : 0.0f; }
-    /** The delay latched for the coming block, in whole samples. */
-    int getLatchedDelay() const noexcept { return latchedDelay.whole; }
+        which startBlock then renders with. */
+    void latchBlock (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) noexcept;
 
-    /** Message thread: the transpose factor the tap's pitch asks for now (0 while pitch is off). */
-    float getPitchFactor() const;
-    /** Any thread: the transpose factor of the tap's pitch, whether pitch is on or not. */
-    float getPitchFactorWhenOn() const noexcept;
-
-    /** Audio thread, before startBlock: the input shifted by the tap's factor, which the tap reads
-        at its delay once it reaches back that far (null: none). Good for one block. */
-    void offerShiftedInput (ShiftedInput* input) noexcept { offeredInput = input; }
-
-    /** After finishBlock: the shifted inputs the tap read in this block (index 0 and 1: two while
-        it crossfades from one to the other), or null. */
-    ShiftedInput* getShiftedInputInUse (int index = 0) const noexcept { return reader.getInputInUse (index); }
-    /** Whether the tap holds a shifter borrowed from the list's pool. */
-    bool holdsOwnShifter() const noexcept { return reader.holdsOwnShifter(); }
-    /** What the tap reads from now, for tests and benchmarks. */
-    TapReader::Source getReadSource() const noexcept { return reader.getSource(); }
-
-    /** The shifted inputs are being stopped: the tap goes over to the input at its delay plus the
-        latency at once. */
-    void leaveShiftedInput() noexcept;
+    /** A switch of the tap's pitch crossfades between the delay and the shifter's output (one
+        latency later) over this many samples; the processor moves the dry path alike. */
+    static constexpr int pitchSwitchFadeSamples = 1024;
 
     /** Adds what the last process rendered into the block, and feeds the tap's meter with it. */
     void addTo (juce::dsp::AudioBlock<float>& block);
@@ -178,15 +144,14 @@ public:
     int getLatencyInSamples() const noexcept;
 
     //==============================================================================
-    /** Pitch is on for this tap, or the global switch is on already. */
-    bool isPitchWanted() const;
-
-    /** The pitch shifter's block length, its latency where the rate allows, at this rate. */
+    /** The pitch shifter's block length at this rate: its latency. */
     static int getPitchBlockLength (double sampleRate);
 
-    /** How far back a history shared by taps must reach: the longest delay, one pitch latency
-        beyond it, and what a shifted input catching up on the past reads before that. */
-    static int getHistoryReach (double sampleRate, int maximumBlockSize, int pitchLatency);
+    /** The latency of the taps' pitch shifters with pitch on, for a layout. */
+    static int getPitchLatency (double sampleRate, int numInputs);
+
+    /** How far back a history shared by taps must reach: the longest delay. */
+    static int getHistoryReach (double sampleRate, int maximumBlockSize);
 
     sbkt::Subscription subscribeToLevelMeter (LevelMeter::Subscriber* subscriber);
 
@@ -221,10 +186,15 @@ private:
     // Audio thread: the number of the first input sample the tap hears, once it has heard a block.
     std::int64_t heardSince = 0;
     bool listening = false;
-    TapReader reader;
     HighLowPassFilter filters;
+    PitchShifter pitchShifter;
+    juce::AudioBuffer<float> pitchOutputBuffer;
     std::atomic<int> pitchLatency { 0 };
-    const PitchSupport* pitchSupport = nullptr;
+    // Audio thread: how much of the shifter's output is heard (0 with pitch off, 1 with it on,
+    // in between while a switch crossfades), and whether the tap has rendered since it was
+    // prepared or reset (a tap that starts has nothing to crossfade from).
+    float pitchMix = 0.0f;
+    bool pitchStarted = false;
     kdsp::SurroundPanner surroundPanner;
     std::atomic<double> position { 0.0 };
 
@@ -247,7 +217,6 @@ private:
     LevelMeter levelMeter;
 
     // Audio thread: what latchBlock read for the coming block.
-    ShiftedInput* offeredInput = nullptr;
     BlockDelayLine::Delay latchedDelay;
     float latchedFactor = 1.0f;
     bool latchedPitchOn = false;
@@ -262,6 +231,9 @@ private:
     };
 
     PendingBlock pending;
+    /** Runs the pitch stage on the filtered chain output: the source the panner reads. */
+    juce::AudioBuffer<float>& renderPitch (int numSamples) noexcept;
+
     // Samples rendered by the last process, which addTo adds: from pannerOutputBuffer, or from
     // mixedSource through outputGains when the panner held still and gave its gains instead.
     int renderedSamples = 0;

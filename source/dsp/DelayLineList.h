@@ -7,9 +7,6 @@
 #include <dsp/DelayLine.h>
 #include <dsp/GroupSum.h>
 #include <dsp/InputHistory.h>
-#include <dsp/PitchPreparation.h>
-#include <dsp/PitchShifterPool.h>
-#include <dsp/ShiftedInputs.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/subscribers/SubscriberList.h>
@@ -84,11 +81,10 @@ public:
     std::optional<int> followMainParameters (const TypedParameter* const* parameters, int numParameters);
 
     //==============================================================================
+    /** Prepares every tap, each with a pitch shifter of its own: what the audio thread renders
+        then depends on nothing but the blocks, the parameters and the taps it meets. */
     void prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration);
-    /** offline: the host renders faster than real time and may wait (isNonRealtime): what pitch
-        needs and is not ready is prepared on the spot, so that the render does not depend on the
-        preparation thread and comes out the same every time. */
-    void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature, bool offline = false);
+    void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);
     void reset();
 
     //==============================================================================
@@ -96,13 +92,6 @@ public:
     bool fromFlat (const flat::DelayLineListT* state);
 
     sbkt::Subscription subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber);
-
-    /** How many shifted inputs the list holds, running or ready for the taps' pitches. */
-    int getNumShiftedInputs();
-
-    /** Whether the preparation thread has made ready what the taps' pitches call for: a shifted
-        input for each pitch in use, and with pitch on a spare one and shifters to lend. */
-    bool isPitchPrepared();
 
 private:
     struct PreparedLayout
@@ -115,45 +104,17 @@ private:
     };
 
     void notifyUpdated (int id, const DelayLine* line);
-    void requestPitchPreparation (const DelayLine& tap);
     /** Adds the outputs of taps first..end - 1, which have just rendered, into the wet sum; the
         group of the first tap begins the block's sum, the group of the last finishes it. */
     void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
     int computeLatency() const;
 
-    struct PitchNeeds
-    {
-        int numInputs = 0;
-        int numShifters = 0;
-    };
-
-    /** Under the lock: what the taps' pitches call for to be ready. */
-    PitchNeeds countPitchNeeds() const;
-    /** The preparation thread's job: fills and renews the pools outside the lock. */
-    void preparePitchObjects (PitchPreparation& thread);
-    /** Audio thread: latches every tap's block, moves shifted inputs whose taps all moved to
-        another pitch together, offers each tap the input of its pitch, and shifts the block. */
-    void offerShiftedInputs (bool offline);
-    void retuneShiftedInputs();
-    std::int64_t chooseShiftStart (float factor, bool offline) const;
-
     PluginContext* context;
     std::recursive_mutex mutex;
     // The input of the last blocks, written once per block and read by every tap at its delay.
     // Before the taps, which read it, so that it outlives them.
     InputHistory history;
-    // The input shifted by each pitch the taps play at, read by those taps; and shifters taps
-    // borrow while their pitch changes. Also before the taps.
-    ShiftedInputs shiftedInputs;
-    PitchShifterPool shifterPool;
-    // What the taps are lent for pitch, updated before each block (audio thread, under the lock).
-    DelayLine::PitchSupport pitchSupport;
-    int pitchLatency = 0;
-    // Audio thread: the first sample a shifted input may start from (none before a reset).
-    std::int64_t shiftableSince = 0;
-    // The global pitch moved since the last block (set under the lock).
-    bool globalPitchMoved = false;
     juce::OwnedArray<DelayLine> taps;
     sbkt::SubscriberList<Subscriber> subscribers;
     // Guarded by the mutex: the layout the taps were last prepared with, and a count of
@@ -165,8 +126,6 @@ private:
     // Audio thread: which output channels of the wet sum share their samples, group by group.
     GroupSum groupSum;
     std::function<void (int)> latencyCallback;
-    // Last, so that it goes first: nothing prepares for taps that are being destroyed.
-    PitchPreparation pitchPreparation { [this] (PitchPreparation& thread) { preparePitchObjects (thread); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayLineList)
 };

@@ -232,16 +232,6 @@ float DelayLine::getOffset (flat::ParameterType kind) const
     return entry != nullptr ? static_cast<float> (entry->offset) : 0.0f;
 }
 
-bool DelayLine::isPitchWanted() const
-{
-    if (pitchEnabled.load())
-        return true;
-
-    // The global switch may be on already while the tap has not heard of it yet.
-    const auto* entry = findEntry (flat::ParameterType::PitchEnabled);
-    return entry != nullptr && entry->main->getBoolValue();
-}
-
 //==============================================================================
 std::unique_ptr<flat::DelayLineT> DelayLine::toFlat() const
 {

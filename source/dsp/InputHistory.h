@@ -18,8 +18,9 @@
     A read computes what juce::dsp::DelayLine with linear interpolation computes sample by sample
     (the sample delayed by the integer part, moved towards the next older one by the fraction),
     in contiguous runs that vectorise. prepare allocates; the rest allocates nothing. The rings
-    come zeroed from the system (see ZeroedBuffer) and are never swept: a reader never reads what
-    was not written, so pages are only mapped as the input first reaches them.
+    come zeroed and mapped from the system (see ZeroedBuffer) and are never swept: a reader never
+    reads what was not written. Mapped in prepare, they cost the audio thread no page faults as
+    the input first reaches them.
 */
 class InputHistory
 {

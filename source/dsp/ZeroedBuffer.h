@@ -3,11 +3,13 @@
 #include <cstddef>
 
 /**
-    Floats that come zeroed straight from the system and are not touched here: each page is only
-    mapped when first written (or read). A tap's delay memory is ten seconds per channel, and
-    sweeping all of it when a tap is made cost far more than the rest of preparing it, while much
-    of it is only reached seconds later. Large allocations through malloc may come back from
-    recycled memory that calloc has to clear, so this asks the system directly.
+    Floats that come zeroed straight from the system. Large allocations through malloc may come
+    back from recycled memory that calloc has to clear, so this asks the system directly.
+
+    By default every page is mapped before allocate returns, so that the audio thread, which
+    reaches the memory later, never waits for the system to map a page on first touch. Asked
+    not to, a page is only mapped when first written (or read): for memory that may never be
+    reached at all.
 
     allocate throws std::bad_alloc when the system refuses.
 */
@@ -20,8 +22,9 @@ public:
     ZeroedBuffer (const ZeroedBuffer&) = delete;
     ZeroedBuffer& operator= (const ZeroedBuffer&) = delete;
 
-    /** Replaces the contents with numFloats zeros (or nothing, for 0). */
-    void allocate (std::size_t numFloats);
+    /** Replaces the contents with numFloats zeros (or nothing, for 0), mapped at once or on
+        first touch. */
+    void allocate (std::size_t numFloats, bool mapNow = true);
     void free() noexcept;
 
     float* get() const noexcept { return data; }

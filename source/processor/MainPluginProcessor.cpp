@@ -55,7 +55,7 @@ MainPluginProcessor::MainPluginProcessor()
 
     // A pitch switch moves the dry path by the shifter's latency: it crossfades there as the
     // taps do, instead of jumping.
-    dryDelay.setCrossfadeLength (TapReader::fadeSamples);
+    dryDelay.setCrossfadeLength (DelayLine::pitchSwitchFadeSamples);
 
     kdsp::PluginInstance::registerPluginInstance();
 
@@ -143,8 +143,11 @@ void MainPluginProcessor::prepareLocked (double sampleRate, int maximumExpectedS
         || dryBuffer.getNumSamples() != static_cast<int> (processSpec.maximumBlockSize))
         dryBuffer.setSize (static_cast<int> (processSpec.numChannels), static_cast<int> (processSpec.maximumBlockSize), false, false, false);
 
-    // 200 ms covers the largest latency the taps report, the pitch shifter's 100 ms block.
-    dryDelay.prepare (processSpec, static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0));
+    // The dry path must reach as far back as the latency the taps report with pitch on (the
+    // shifter's 100 ms block), wherever that lies: a shorter reach would clamp it and leave the
+    // dry signal early against the host's compensation.
+    const auto pitchLatency = DelayLine::getPitchLatency (processSpec.sampleRate, preparedInputChannels);
+    dryDelay.prepare (processSpec, juce::jmax (static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0), pitchLatency + 1));
 
     // The mixer starts its gain ramps from its current mix: give it ours first, or every
     // prepare fades the dry path in from silence.
@@ -285,7 +288,7 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     lastBlockBpm = bpm;
     lastBlockTimeSignature = timeSignature;
-    delayLineList.process (block, bpm, timeSignature, isNonRealtime());
+    delayLineList.process (block, bpm, timeSignature);
 
     dryWetMixer.mixWetSamples (block);
 

@@ -1,9 +1,10 @@
+// The tap's pitch shifter on its own: the latency it reports holds for every factor, its changes
+// and any split of the blocks, the pitch is right, exactly 1 is the input delayed to the bit,
+// and the audio thread's calls never allocate.
+
 #include <dsp/PitchShifter.h>
 
 #include <support/AllocationCounter.h>
-#include <support/CapturedLog.h>
-
-#include <rubberband/RubberBandStretcher.h>
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -35,21 +34,53 @@ float semitonesToFactor (double semitones)
 Channels sines (int numChannels, int numSamples, double sampleRate, const std::function<double (int)>& frequencyOfChannel, float amplitude = 0.5f)
 {
     Channels result ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
+
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
             result[(size_t) ch][(size_t) i] = amplitude * (float) std::sin (2.0 * std::numbers::pi * frequencyOfChannel (ch) * i / sampleRate);
+
     return result;
 }
 
 Channels noise (int numChannels, int numSamples, unsigned seed = 12345)
 {
     Channels result ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
+
     for (auto& channel : result)
+    {
         for (auto& sample : channel)
         {
             seed = seed * 1664525u + 1013904223u;
             sample = 0.5f * ((float) (seed >> 8) / 16777216.0f - 0.5f);
         }
+    }
+
+    return result;
+}
+
+/** Sharp bursts of decaying noise, about ten a second at uneven spacing; their onsets. */
+struct Bursts
+{
+    std::vector<float> signal;
+    std::vector<int> onsets;
+};
+
+Bursts bursts (int numSamples, double sampleRate)
+{
+    Bursts result { std::vector<float> ((size_t) numSamples, 0.0f), {} };
+    std::mt19937 random (11);
+    std::normal_distribution<float> gaussian;
+    std::uniform_real_distribution<double> uniform (0.0, 1.0);
+    const auto length = (int) (sampleRate * 0.02);
+
+    for (auto start = (int) (sampleRate * 0.5); start + length < numSamples - (int) sampleRate; start += (int) (sampleRate * (0.09 + 0.07 * uniform (random))))
+    {
+        result.onsets.push_back (start);
+
+        for (int i = 0; i < length; ++i)
+            result.signal[(size_t) (start + i)] = gaussian (random) * 0.3f * (float) std::exp (-3.0 * i / length);
+    }
+
     return result;
 }
 
@@ -71,16 +102,20 @@ Channels render (PitchShifter& shifter, const Channels& input, const RenderOptio
     for (int start = 0; start < numSamples;)
     {
         const int n = std::min (options.blockSizeAt (start), numSamples - start);
+
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
             in[ch] = input[ch].data() + start;
             out[ch] = output[ch].data() + start;
         }
+
         if (options.factorAt)
             shifter.setTransposeFactor (options.factorAt (start));
+
         shifter.process (in.data(), out.data(), n);
         start += n;
     }
+
     return output;
 }
 
@@ -89,65 +124,60 @@ double measureFrequency (const std::vector<float>& signal, int from, int to, dou
 {
     double first = -1.0, last = -1.0;
     int crossings = 0;
+
     for (int i = from + 1; i < to; ++i)
     {
         const float a = signal[(size_t) i - 1], b = signal[(size_t) i];
+
         if (a < 0.0f && b >= 0.0f)
         {
             const double at = (i - 1) + (double) a / (double) (a - b);
+
             if (crossings == 0)
                 first = at;
+
             last = at;
             ++crossings;
         }
     }
+
     return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
 }
 
-/** The lag of b against a (b[i + lag] ~ a[i]) that correlates best, searched in [low, high]. */
-int bestLag (const std::vector<float>& a, const std::vector<float>& b, int from, int to, int low, int high)
+double cents (double measured, double expected)
 {
-    double best = -std::numeric_limits<double>::infinity();
-    int bestLag = low;
-    for (int lag = low; lag <= high; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = from; i < to; ++i)
-            sum += (double) a[(size_t) i] * b[(size_t) (i + lag)];
-        if (sum > best)
-        {
-            best = sum;
-            bestLag = lag;
-        }
-    }
-    return bestLag;
+    return 1200.0 * std::log2 (measured / expected);
 }
 
-/** Rubber Band on its own, freshly built, its start delay trimmed as its documentation says:
-    the reference for where transposed audio belongs in time. */
-std::vector<float> referenceTransposition (const std::vector<float>& input, double sampleRate, float factor)
+/** The mean of how late each burst's onset comes out, against the latency: an onset is where a
+    fast envelope first reaches a third of the burst's start. */
+double meanOnsetError (const std::vector<float>& output, const Bursts& input, int latency, double sampleRate)
 {
-    using RubberBand::RubberBandStretcher;
-    RubberBandStretcher stretcher ((size_t) sampleRate, 1, RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionWindowShort | RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionPitchHighConsistency, 1.0, factor);
-    std::vector<float> padded (stretcher.getPreferredStartPad(), 0.0f);
-    const auto startDelay = (size_t) stretcher.getStartDelay();
-    padded.insert (padded.end(), input.begin(), input.end());
-    padded.resize (padded.size() + startDelay + 4096, 0.0f);
+    std::vector<float> envelope (output.size());
+    const auto release = (float) std::exp (-1.0 / (sampleRate * 0.0005));
+    float level = 0.0f;
 
-    std::vector<float> result, buffer (4096);
-    for (size_t start = 0; start < padded.size(); start += 512)
+    for (size_t i = 0; i < output.size(); ++i)
+        envelope[i] = level = std::max (std::abs (output[i]), level * release);
+
+    double sum = 0.0;
+    int count = 0;
+    const auto window = (int) (sampleRate * 0.04);
+
+    for (const auto onset : input.onsets)
     {
-        const float* in = padded.data() + start;
-        stretcher.process (&in, std::min<size_t> (512, padded.size() - start), false);
-        for (int available = stretcher.available(); available > 0; available = stretcher.available())
+        for (int i = onset + latency - window; i < onset + latency + window && i < (int) envelope.size(); ++i)
         {
-            float* out = buffer.data();
-            const auto got = stretcher.retrieve (&out, (size_t) std::min (available, 4096));
-            result.insert (result.end(), buffer.begin(), buffer.begin() + (long) got);
+            if (envelope[(size_t) i] > 0.1f)
+            {
+                sum += i - (onset + latency);
+                ++count;
+                break;
+            }
         }
     }
-    result.erase (result.begin(), result.begin() + (long) startDelay);
-    return result;
+
+    return count > 0 ? sum / count : std::numeric_limits<double>::infinity();
 }
 
 bool allFinite (const Channels& channels)
@@ -156,261 +186,271 @@ bool allFinite (const Channels& channels)
         for (float sample : channel)
             if (! std::isfinite (sample))
                 return false;
+
     return true;
 }
 
 float peak (const std::vector<float>& signal, int from, int to)
 {
     float result = 0.0f;
+
     for (int i = from; i < to; ++i)
         result = std::max (result, std::abs (signal[(size_t) i]));
+
     return result;
 }
+
+const double supportedRates[] { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0 };
 } // namespace
 
+//==============================================================================
+// At exactly 1 the output is the input delayed by the block length, to the bit, at every rate
+// (the stretcher running or not) and however the blocks fall.
 TEST (PitchShifter, UntransposedOutputIsTheInputDelayedByExactlyTheBlockLength)
 {
-    struct Row
+    for (const auto sampleRate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
     {
-        double sampleRate;
-        int expectedBlockLength;
-    };
-
-    for (const auto& row : { Row { 44100.0, 4410 }, Row { 48000.0, 4800 }, Row { 96000.0, 9600 } })
-    {
-        for (int numChannels : { 1, 2 })
+        for (const auto& blockSizes : { std::vector<int> { 512 }, std::vector<int> { 1, 37, 4096, 256 } })
         {
-            SCOPED_TRACE (testing::Message() << row.sampleRate << " Hz, " << numChannels << " channels");
-            const int blockLength = blockLengthFor (row.sampleRate);
-            ASSERT_EQ (blockLength, row.expectedBlockLength);
-
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, blocks from " << blockSizes.front());
+            const auto blockLength = blockLengthFor (sampleRate);
             PitchShifter shifter;
-            shifter.configure (numChannels, blockLength, (int) (row.sampleRate * 0.04), row.sampleRate, 512);
-            shifter.setTransposeFactor (1.0f);
-            EXPECT_EQ (shifter.getLatencyInSamples(), row.expectedBlockLength);
-            EXPECT_EQ (shifter.getNumChannels(), numChannels);
+            shifter.configure (2, blockLength, 0, sampleRate, 4096);
+            ASSERT_EQ (shifter.getLatencyInSamples(), blockLength);
 
-            Channels input ((size_t) numChannels, std::vector<float> ((size_t) blockLength + 3000, 0.0f));
-            for (auto& channel : input)
-            {
-                channel[0] = 1.0f;
-                channel[1234] = -0.5f;
-            }
+            const auto input = noise (2, 3 * blockLength + 1000);
+            size_t next = 0;
+            const auto output = render (shifter, input, { [&] (int) { return blockSizes[next++ % blockSizes.size()]; }, {} });
 
-            const auto output = render (shifter, input);
-            for (const auto& channel : output)
-                for (int i = 0; i < (int) channel.size(); ++i)
-                {
-                    const float expected = i == blockLength ? 1.0f : i == blockLength + 1234 ? -0.5f
-                                                                                             : 0.0f;
-                    ASSERT_EQ (channel[(size_t) i], expected) << "sample " << i;
-                }
+            for (int ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < input[0].size(); ++i)
+                    ASSERT_EQ (output[(size_t) ch][i], i >= (size_t) blockLength ? input[(size_t) ch][i - (size_t) blockLength] : 0.0f) << "channel " << ch << ", sample " << i;
         }
     }
+
+    EXPECT_EQ (PitchShifter::getLatencyFor (2, blockLengthFor (48000.0), 48000.0), 4800);
+    EXPECT_EQ (PitchShifter::getLatencyFor (1, blockLengthFor (8000.0), 8000.0), 800);
 }
 
-TEST (PitchShifter, RatesTooLowForTheStretchersWindowReportTheLongerDelayTheyNeed)
-{
-    // 16 kHz gives a block of 1600 samples, less than the stretcher needs at an octave down.
-    const double sampleRate = 16000.0;
-    PitchShifter shifter;
-    shifter.configure (1, blockLengthFor (sampleRate), 640, sampleRate, 256);
-    const int latency = shifter.getLatencyInSamples();
-    EXPECT_GT (latency, blockLengthFor (sampleRate));
-    EXPECT_LT (latency, 2 * blockLengthFor (sampleRate));
-
-    Channels impulse (1, std::vector<float> ((size_t) latency + 10, 0.0f));
-    impulse[0][3] = 1.0f;
-    shifter.setTransposeFactor (1.0f);
-    EXPECT_EQ (render (shifter, impulse)[0][(size_t) latency + 3], 1.0f);
-
-    shifter.setTransposeFactor (0.5f);
-    shifter.reset();
-    const auto output = render (shifter, sines (1, 32000, sampleRate, [] (int) { return 440.0; }));
-    EXPECT_NEAR (measureFrequency (output[0], 16000, 32000, sampleRate), 220.0, 1.0);
-    EXPECT_NEAR (peak (output[0], 16000, 32000), 0.5f, 0.05f);
-}
-
-TEST (PitchShifter, TransposedAudioKeepsTheBlockLengthWithinRubberBandsOwnAccuracy)
-{
-    // Rubber Band's own delay wanders by a few milliseconds with its history of ratio changes
-    // (its reset keeps some resampler state), so transposed audio is held to 5 ms of the block
-    // length; a missing or inverted compensation is off by 20 to 40 ms.
-    const double sampleRate = 48000.0;
-    const int blockLength = blockLengthFor (sampleRate);
-    const int tolerance = 240;
-    const auto input = noise (1, 3 * (int) sampleRate);
-
-    for (double semitones : { -12.0, -5.0, 0.01, 7.0, 12.0 })
-    {
-        SCOPED_TRACE (testing::Message() << semitones << " semitones");
-        const float factor = semitonesToFactor (semitones);
-
-        PitchShifter shifter;
-        shifter.setTransposeFactor (factor);
-        shifter.configure (1, blockLength, 1920, sampleRate, 512);
-        const auto output = render (shifter, input);
-        const auto reference = referenceTransposition (input[0], sampleRate, factor);
-
-        const int lag = bestLag (reference, output[0], 48000, 96000, blockLength - 1000, blockLength + 1000);
-        EXPECT_NEAR (lag, blockLength, tolerance);
-    }
-}
-
+// A steady tone comes out at the transposed pitch, within a few cents, in every channel, one
+// or two of them (the tone reaching the second later, as a source off the centre does), and at
+// every supported rate.
 TEST (PitchShifter, TransposesTheFrequency)
 {
-    struct Row
+    for (const auto sampleRate : supportedRates)
     {
-        double sampleRate;
-        int numChannels;
-        float factor;
-        double expectedHz;
-    };
-
-    const Row rows[] = {
-        { 48000.0, 2, semitonesToFactor (12.0), 880.0 },
-        { 48000.0, 2, semitonesToFactor (-12.0), 220.0 },
-        { 48000.0, 1, semitonesToFactor (7.0), 440.0 * std::pow (2.0, 7.0 / 12.0) },
-        { 44100.0, 1, semitonesToFactor (12.0), 880.0 },
-        { 96000.0, 2, semitonesToFactor (-12.0), 220.0 },
-        { 48000.0, 1, 4.0f, 880.0 }, // beyond the range: held at an octave
-        { 48000.0, 1, 0.1f, 220.0 },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (testing::Message() << row.sampleRate << " Hz, " << row.numChannels << " channels, factor " << row.factor);
-        PitchShifter shifter;
-        shifter.configure (row.numChannels, blockLengthFor (row.sampleRate), (int) (row.sampleRate * 0.04), row.sampleRate, 512);
-        shifter.setTransposeFactor (row.factor);
-
-        const auto numSamples = (int) (2.0 * row.sampleRate);
-        const auto output = render (shifter, sines (row.numChannels, numSamples, row.sampleRate, [] (int) { return 440.0; }));
-
-        for (const auto& channel : output)
+        for (const auto semitones : { -12.0, -7.0, -1.0, 0.5, 3.0, 7.0, 12.0 })
         {
-            EXPECT_NEAR (measureFrequency (channel, numSamples / 2, numSamples, row.sampleRate), row.expectedHz, 1.0);
-            EXPECT_NEAR (peak (channel, numSamples / 2, numSamples), 0.5f, 0.05f);
+            for (const auto numChannels : { 1, 2 })
+            {
+                SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << semitones << " semitones, " << numChannels << " channels");
+                PitchShifter shifter;
+                shifter.configure (numChannels, blockLengthFor (sampleRate), 0, sampleRate, 512);
+                shifter.setTransposeFactor (semitonesToFactor (semitones));
+
+                const auto length = (int) (sampleRate * 1.5);
+                auto input = sines (numChannels, length, sampleRate, [] (int) { return 440.0; });
+
+                if (numChannels == 2)
+                    std::rotate (input[1].begin(), input[1].end() - (int) (sampleRate * 0.0007), input[1].end());
+
+                const auto output = render (shifter, input);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const auto expected = 440.0 * semitonesToFactor (semitones);
+                    const auto measured = measureFrequency (output[(size_t) ch], (int) (sampleRate * 0.5), length, sampleRate);
+                    EXPECT_NEAR (cents (measured, expected), 0.0, 3.0) << "channel " << ch << ": " << measured << " Hz";
+                    EXPECT_NEAR (peak (output[(size_t) ch], (int) (sampleRate * 0.5), length), 0.5f, 0.05f) << "channel " << ch;
+                }
+            }
         }
     }
 }
 
-TEST (PitchShifter, EachOfTwelveChannelsIsTransposedOnItsOwn)
+// Onto 7.1.4 a surround input passes through: its twelve channels carry a source at twelve
+// levels and arrival times, and every one of them comes out transposed.
+TEST (PitchShifter, EveryChannelOfASurroundInputIsTransposed)
 {
     const double sampleRate = 48000.0;
-    const int numSamples = 36000;
     PitchShifter shifter;
-    shifter.configure (12, blockLengthFor (sampleRate), 1920, sampleRate, 512);
-    ASSERT_EQ (shifter.getNumChannels(), 12);
+    shifter.configure (12, blockLengthFor (sampleRate), 0, sampleRate, 512);
+    shifter.setTransposeFactor (semitonesToFactor (5.0));
+    auto input = sines (12, 72000, sampleRate, [] (int) { return 300.0; });
 
-    shifter.setTransposeFactor (2.0f);
-    const auto frequencyOf = [] (int ch) { return 200.0 + 50.0 * ch; };
-    const auto output = render (shifter, sines (12, numSamples, sampleRate, frequencyOf));
-    for (int ch = 0; ch < 12; ++ch)
-        EXPECT_NEAR (measureFrequency (output[(size_t) ch], 18000, numSamples, sampleRate), 2.0 * frequencyOf (ch), 1.0) << "channel " << ch;
+    for (int ch = 1; ch < 12; ++ch)
+    {
+        std::rotate (input[(size_t) ch].begin(), input[(size_t) ch].end() - 17 * ch, input[(size_t) ch].end());
 
-    shifter.setTransposeFactor (1.0f);
-    shifter.reset();
-    Channels impulse (12, std::vector<float> (6000, 0.0f));
-    impulse[5][10] = 1.0f;
-    const auto plain = render (shifter, impulse);
+        for (auto& sample : input[(size_t) ch])
+            sample *= 1.0f - 0.05f * (float) ch;
+    }
+
+    const auto output = render (shifter, input);
+
     for (int ch = 0; ch < 12; ++ch)
-        EXPECT_EQ (peak (plain[(size_t) ch], 0, 6000), ch == 5 ? 1.0f : 0.0f) << "channel " << ch;
+    {
+        EXPECT_NEAR (cents (measureFrequency (output[(size_t) ch], 24000, 72000, sampleRate), 300.0 * semitonesToFactor (5.0)), 0.0, 3.0) << "channel " << ch;
+        EXPECT_NEAR (peak (output[(size_t) ch], 24000, 72000), 0.5f * (1.0f - 0.05f * (float) ch), 0.05f) << "channel " << ch;
+    }
 }
 
+// A transposed echo is not one sample of anything, but on average its onsets leave where the
+// latency says: within a millisecond and a half from an octave down to an octave up.
+TEST (PitchShifter, TransposedOnsetsKeepTheLatencyOnAverage)
+{
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto input = bursts ((int) (sampleRate * 20), sampleRate);
+
+        for (const auto factor : { 0.5f, 0.6f, 0.75f, 0.9f, 1.1f, 1.33f, 1.5f, 1.75f, 2.0f })
+        {
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, factor " << factor);
+            PitchShifter shifter;
+            shifter.configure (1, blockLengthFor (sampleRate), 0, sampleRate, 512);
+            shifter.setTransposeFactor (factor);
+            const auto output = render (shifter, { input.signal });
+            EXPECT_NEAR (meanOnsetError (output[0], input, shifter.getLatencyInSamples(), sampleRate), 0.0, sampleRate * 0.0015);
+            EXPECT_EQ (shifter.getUnderruns(), 0);
+        }
+    }
+}
+
+// However the factor moves (ramps as automation draws them, jumps from block to block) and
+// however the host splits its blocks, the reader never reaches what the stretcher has not made:
+// the latency holds at every supported rate.
+TEST (PitchShifter, NothingEverComesOutBeforeTheStretcherHasMadeIt)
+{
+    for (const auto sampleRate : supportedRates)
+    {
+        for (const auto moving : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, case " << moving);
+            PitchShifter shifter;
+            shifter.configure (2, blockLengthFor (sampleRate), 0, sampleRate, 2048);
+            std::minstd_rand random (7 + (unsigned) moving);
+            const auto length = (int) (sampleRate * 6);
+            const auto input = noise (2, length);
+
+            RenderOptions options;
+            options.blockSizeAt = [&] (int) { return moving == 2 ? 1 + (int) (random() % 2048) : 512; };
+            options.factorAt = [&] (int start) -> float {
+                const auto t = start / sampleRate;
+
+                if (moving == 0)
+                    return semitonesToFactor (12.0 * std::sin (2.0 * std::numbers::pi * t / 1.5));
+
+                // Jumps between the extremes and back, a block at a time.
+                return (start / 2048) % 3 == 0 ? 0.5f : ((start / 2048) % 3 == 1 ? 2.0f : 1.0f);
+            };
+
+            const auto output = render (shifter, input, options);
+            EXPECT_EQ (shifter.getUnderruns(), 0);
+            EXPECT_TRUE (allFinite (output));
+        }
+    }
+}
+
+// With a steady factor the stretcher meets the input in chunks of its own, so how the host
+// splits its blocks changes nothing.
 TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
 {
     const double sampleRate = 48000.0;
-    const int maximumBlockSize = 1024;
-    const auto input = noise (2, 30000);
+    const auto input = noise (2, 40000);
+    Channels reference;
 
-    for (float factor : { semitonesToFactor (7.0), 1.0f, semitonesToFactor (-3.3) })
+    for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 2, 3 }, std::vector<int> { 100, 37, 511, 256 } })
     {
-        SCOPED_TRACE (testing::Message() << "factor " << factor);
-        const auto renderWith = [&] (std::function<int (int)> blockSizeAt) {
-            PitchShifter shifter;
-            shifter.configure (2, blockLengthFor (sampleRate), 1920, sampleRate, maximumBlockSize);
-            shifter.setTransposeFactor (factor);
-            RenderOptions options;
-            options.blockSizeAt = std::move (blockSizeAt);
-            return render (shifter, input, options);
-        };
+        PitchShifter shifter;
+        shifter.configure (2, blockLengthFor (sampleRate), 0, sampleRate, 512);
+        shifter.setTransposeFactor (semitonesToFactor (-5.0));
+        size_t next = 0;
+        const auto output = render (shifter, input, { [&] (int) { return sizes[next++ % sizes.size()]; }, {} });
 
-        const auto reference = renderWith ([] (int) { return 64; });
-        for (int blockSize : { 1, 17, 512, maximumBlockSize, 3000 })
-            EXPECT_TRUE (renderWith ([blockSize] (int) { return blockSize; }) == reference) << "block size " << blockSize;
-
-        EXPECT_TRUE (renderWith ([] (int start) { return 1 + (start * 7919) % maximumBlockSize; }) == reference) << "varying blocks";
+        if (reference.empty())
+            reference = output;
+        else
+            EXPECT_EQ (output, reference) << "blocks from " << sizes.front();
     }
 }
 
 TEST (PitchShifter, ResetRestoresSilenceAndTheLatency)
 {
     const double sampleRate = 48000.0;
-    const int blockLength = blockLengthFor (sampleRate);
-    PitchShifter shifter;
-    shifter.configure (2, blockLength, 1920, sampleRate, 512);
+    const auto blockLength = blockLengthFor (sampleRate);
 
-    const auto busy = noise (2, 20000);
-    RenderOptions sweeping;
-    sweeping.factorAt = [] (int start) { return semitonesToFactor (-12.0 + 24.0 * start / 20000.0); };
-
-    for (float factorAfterReset : { semitonesToFactor (7.0), 1.0f, 0.5f })
+    for (const auto factor : { semitonesToFactor (7.0), 1.0f })
     {
-        SCOPED_TRACE (testing::Message() << "factor after reset " << factorAfterReset);
-        render (shifter, busy, sweeping);
-        shifter.setTransposeFactor (factorAfterReset);
+        SCOPED_TRACE (testing::Message() << "factor " << factor);
+        PitchShifter shifter;
+        shifter.configure (1, blockLength, 0, sampleRate, 512);
+        shifter.setTransposeFactor (factor);
+        render (shifter, noise (1, 20000));
         shifter.reset();
 
-        const auto afterReset = render (shifter, Channels (2, std::vector<float> (3 * blockLength, 0.0f)));
-        for (const auto& channel : afterReset)
-            EXPECT_EQ (peak (channel, 0, (int) channel.size()), 0.0f);
-    }
+        // Nothing of what came before, then the new input one latency later.
+        Channels click (1, std::vector<float> (3 * blockLength, 0.0f));
+        click[0][100] = 1.0f;
+        shifter.setTransposeFactor (1.0f);
+        const auto output = render (shifter, click);
 
-    render (shifter, busy, sweeping);
-    shifter.setTransposeFactor (1.0f);
-    shifter.reset();
-    Channels impulse (2, std::vector<float> ((size_t) blockLength + 100, 0.0f));
-    impulse[0][7] = impulse[1][7] = 1.0f;
-    const auto delayed = render (shifter, impulse);
-    for (const auto& channel : delayed)
-    {
-        EXPECT_EQ (channel[(size_t) blockLength + 7], 1.0f);
-        EXPECT_EQ (peak (channel, 0, blockLength + 7), 0.0f);
+        for (size_t i = 0; i < output[0].size(); ++i)
+            ASSERT_EQ (output[0][i], i == (size_t) blockLength + 100 ? 1.0f : 0.0f) << "sample " << i;
     }
 }
 
-TEST (PitchShifter, SwitchingToAndFromUnityCrossfadesAtTheLatency)
+// Moving from exactly 1 to another factor and back: the change is heard within the latency,
+// through a crossfade, and back at 1 the output is again the input delayed, to the bit.
+TEST (PitchShifter, LeavingAndReturningToUnityCrossfadesWithinTheLatency)
 {
-    // A switch applies from the input sample it arrives with, so it reaches the output one
-    // block length later; before that the plain delay is exact.
     const double sampleRate = 48000.0;
-    const int blockLength = blockLengthFor (sampleRate);
-    const int switchOn = 24064; // block-aligned
-    const int switchOff = 72192;
-    const int numSamples = 120000;
-    const auto input = sines (1, numSamples, sampleRate, [] (int) { return 440.0; });
-
+    const auto blockLength = blockLengthFor (sampleRate);
     PitchShifter shifter;
-    shifter.configure (1, blockLength, 1920, sampleRate, 512);
-    RenderOptions options;
-    options.factorAt = [&] (int start) { return start >= switchOn && start < switchOff ? 2.0f : 1.0f; };
-    const auto output = render (shifter, input, options);
-    const auto& y = output[0];
+    shifter.configure (1, blockLength, 0, sampleRate, 512);
+    const auto input = sines (1, 6 * 48000, sampleRate, [] (int) { return 500.0; });
+    const auto away = 96 * 512;
+    const auto back = 192 * 512;
+    const auto output = render (shifter, input, { [] (int) { return 512; }, [&] (int start) { return start >= away && start < back ? 1.5f : 1.0f; } });
 
-    for (int i = blockLength; i < switchOn + blockLength; ++i)
-        ASSERT_EQ (y[(size_t) i], input[0][(size_t) (i - blockLength)]) << "sample " << i;
+    // Shifted from at most the latency and a crossfade after the change until the change back.
+    EXPECT_NEAR (measureFrequency (output[0], away + blockLength + 960, back, sampleRate), 750.0, 1.0);
 
-    EXPECT_NEAR (measureFrequency (y, switchOn + blockLength + 2000, switchOff + blockLength, sampleRate), 880.0, 1.0);
+    for (int i = 0; i < away; ++i)
+        ASSERT_EQ (output[0][(size_t) i], i >= blockLength ? input[0][(size_t) (i - blockLength)] : 0.0f) << "sample " << i;
 
-    const int fadeLength = 480;
-    for (int i = switchOff + blockLength + fadeLength; i < numSamples; ++i)
-        ASSERT_EQ (y[(size_t) i], input[0][(size_t) (i - blockLength)]) << "sample " << i;
+    for (int i = back + blockLength + 960; i < (int) output[0].size(); ++i)
+        ASSERT_EQ (output[0][(size_t) i], input[0][(size_t) (i - blockLength)]) << "sample " << i;
 
-    // No click anywhere: the curvature never exceeds that of the octave-up sine by much.
-    const double octaveCurvature = 0.5 * std::pow (2.0 * std::numbers::pi * 880.0 / sampleRate, 2.0);
-    for (int i = blockLength + 2; i < numSamples; ++i)
-        ASSERT_LT (std::abs (y[(size_t) i] - 2.0f * y[(size_t) i - 1] + y[(size_t) i - 2]), 2.0 * octaveCurvature) << "sample " << i;
+    // No step larger than the tones themselves can make, through both crossfades.
+    const auto slope = 0.5f * 2.0f * std::numbers::pi_v<float> * 750.0f / (float) sampleRate;
+
+    for (int i = away; i < back + 2 * blockLength; ++i)
+        ASSERT_LT (std::abs (output[0][(size_t) i] - output[0][(size_t) i - 1]), 1.5f * slope) << "sample " << i;
+}
+
+// A factor that glides is heard gliding, one latency later, window by window.
+TEST (PitchShifter, FollowsAGlideAsItMoves)
+{
+    const double sampleRate = 48000.0;
+    const auto blockLength = blockLengthFor (sampleRate);
+    PitchShifter shifter;
+    shifter.configure (1, blockLength, 0, sampleRate, 512);
+    const auto length = 5 * 48000;
+    const auto input = sines (1, length, sampleRate, [] (int) { return 400.0; });
+    // From 0 to +7 semitones over four seconds, a new value at every block.
+    const auto semitonesAt = [] (double seconds) { return std::clamp (7.0 * (seconds - 0.5) / 4.0, 0.0, 7.0); };
+    const auto output = render (shifter, input, { [] (int) { return 512; }, [&] (int start) { return semitonesToFactor (semitonesAt (start / sampleRate)); } });
+
+    for (double t = 1.0; t < 4.4; t += 0.25)
+    {
+        const auto from = (int) (t * sampleRate) + blockLength;
+        const auto measured = measureFrequency (output[0], from, from + 2400, sampleRate);
+        // The window's middle, one latency back, give or take the stretcher's segment.
+        const auto expected = 400.0 * semitonesToFactor (semitonesAt (t + 0.025));
+        EXPECT_NEAR (cents (measured, expected), 0.0, 15.0) << "at " << t << " s: " << measured << " Hz";
+    }
+
+    EXPECT_EQ (shifter.getUnderruns(), 0);
 }
 
 TEST (PitchShifter, SilentDenormalAndNonFiniteInputGiveFiniteOutput)
@@ -450,11 +490,11 @@ TEST (PitchShifter, SilentDenormalAndNonFiniteInputGiveFiniteOutput)
     EXPECT_EQ (render (shifter, impulse)[0][(size_t) blockLengthFor (sampleRate)], 1.0f) << "a NaN factor means no transposition";
 }
 
-TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
+TEST (PitchShifter, ProcessingSkippingAndPitchChangesNeverAllocateAfterConfigure)
 {
     const double sampleRate = 48000.0;
 
-    for (int numChannels : { 1, 2, 6 })
+    for (int numChannels : { 1, 2, 6, 12 })
     {
         SCOPED_TRACE (testing::Message() << numChannels << " channels");
         PitchShifter shifter;
@@ -463,6 +503,7 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
         Channels output ((size_t) numChannels, std::vector<float> (512));
         std::vector<const float*> in;
         std::vector<float*> out;
+
         for (int ch = 0; ch < numChannels; ++ch)
         {
             in.push_back (input[(size_t) ch].data());
@@ -477,18 +518,26 @@ TEST (PitchShifter, ProcessingAndPitchChangesNeverAllocateAfterConfigure)
             for (double step : semitones)
             {
                 shifter.setTransposeFactor (semitonesToFactor (step));
+
                 for (int block = 0; block < 12; ++block)
                     shifter.process (in.data(), out.data(), block % 3 == 0 ? 512 : 100 + block);
             }
+
             for (int block = 0; block < 48; ++block)
             {
                 shifter.setTransposeFactor (semitonesToFactor (-12.0 + block / 2.0));
-                shifter.process (in.data(), out.data(), 512);
+
+                if (block % 16 == 15)
+                    shifter.skip (in.data(), 512);
+                else
+                    shifter.process (in.data(), out.data(), 512);
             }
+
             shifter.reset();
         }
 
         EXPECT_EQ (counter.getCount(), 0u);
+
         if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
         {
             EXPECT_EQ (counter.getHeapCallCount(), 0u);
@@ -515,6 +564,7 @@ TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocati
             testing_support::ScopedAllocationCounter counter;
             shifter.configure (2, blockLength, 1920, sampleRate, 512);
             EXPECT_EQ (counter.getCount(), 0u);
+
             if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
             {
                 EXPECT_EQ (counter.getHeapCallCount(), 0u);
@@ -522,6 +572,7 @@ TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocati
         }
 
         EXPECT_EQ (shifter.getLatencyInSamples(), blockLength);
+
         for (const auto& channel : render (shifter, Channels (2, std::vector<float> (3 * blockLength, 0.0f))))
             EXPECT_EQ (peak (channel, 0, (int) channel.size()), 0.0f);
     }
@@ -531,50 +582,33 @@ TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocati
     EXPECT_EQ (shifter.getLatencyInSamples(), blockLengthFor (96000.0));
 }
 
-TEST (PitchShifter, LatencyIsKnownWithoutConfiguring)
+// While skipped, the shifter only keeps its input: the first process after it plays that input
+// one latency later at once, and the transposed signal once the stretcher, started afresh
+// there, has made it.
+TEST (PitchShifter, AfterSkippingTheDelayedInputPlaysUntilTheStretcherHasCaughtUp)
 {
-    // A tap reports its latency at prepare, before (or without) preparing its shifter.
-    for (const double sampleRate : { 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
-        for (const int numChannels : { 1, 2 })
-        {
-            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << numChannels << " channels");
-            PitchShifter shifter;
-            shifter.configure (numChannels, blockLengthFor (sampleRate), 0, sampleRate, 512);
-            EXPECT_EQ (PitchShifter::getLatencyFor (numChannels, blockLengthFor (sampleRate), sampleRate), shifter.getLatencyInSamples());
-        }
-}
+    const double sampleRate = 48000.0;
+    const auto blockLength = blockLengthFor (sampleRate);
+    PitchShifter shifter;
+    shifter.configure (1, blockLength, 0, sampleRate, 512);
+    shifter.setTransposeFactor (1.5f);
+    const auto input = sines (1, 4 * 48000, sampleRate, [] (int) { return 500.0; });
+    const auto resume = 40 * 512;
+    std::vector<float> output (input[0].size(), 0.0f);
 
-// Rubber Band reports to standard error unless given a logger: a host's console is no place for
-// it, and the plug-in's log is where a support request finds it.
-TEST (PitchShifter, RubberBandsMessagesGoToThePluginsLogNotToStandardError)
-{
-    testing_support::CapturedLog log;
-    char path[] = "/tmp/ormelt-stderr-XXXXXX";
-    const auto captured = mkstemp (path);
-    ASSERT_GE (captured, 0);
-    fflush (stderr);
-    const auto savedStandardError = dup (2);
-    dup2 (captured, 2);
-
-    // Rubber Band warns about a rate above what it supports when it is built.
+    for (int start = 0; start < (int) input[0].size(); start += 512)
     {
-        PitchShifter shifter;
-        shifter.configure (2, blockLengthFor (384000.0), 0, 384000.0, 512);
+        const float* in[] { input[0].data() + start };
+        float* out[] { output.data() + start };
+
+        if (start < resume)
+            shifter.skip (in, 512);
+        else
+            shifter.process (in, out, 512);
     }
 
-    fflush (stderr);
-    dup2 (savedStandardError, 2);
-    close (savedStandardError);
-    const auto written = lseek (captured, 0, SEEK_END);
-    close (captured);
-    unlink (path);
+    for (int i = resume; i < resume + blockLength; ++i)
+        ASSERT_EQ (output[(size_t) i], input[0][(size_t) (i - blockLength)]) << "sample " << i;
 
-    EXPECT_EQ (written, 0) << "bytes on standard error";
-
-    const auto lines = log.lines();
-    const auto warned = std::find_if (lines.begin(), lines.end(), [] (const auto& line) {
-        return line.text.find ("Rubber Band: ") == 0 && line.text.find ("384000") != std::string::npos;
-    });
-    ASSERT_NE (warned, lines.end());
-    EXPECT_EQ (warned->level, spdlog::level::warn);
+    EXPECT_NEAR (measureFrequency (output, resume + 2 * blockLength, (int) output.size(), sampleRate), 750.0, 1.0);
 }

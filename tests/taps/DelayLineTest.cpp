@@ -363,8 +363,8 @@ TEST_F (TapFixture, SwitchingPitchCrossfadesBetweenTheDelayAndOneLatencyLater)
         for (int i = 0; i < out.getNumSamples(); ++i)
         {
             const auto t = start + i;
-            const auto gain = juce::jmin (1.0f, static_cast<float> (i + 1) / static_cast<float> (TapReader::fadeSamples));
-            const auto expected = i + 1 >= TapReader::fadeSamples ? at (t - toDelay) : at (t - fromDelay) + gain * (at (t - toDelay) - at (t - fromDelay));
+            const auto gain = juce::jmin (1.0f, static_cast<float> (i + 1) / static_cast<float> (DelayLine::pitchSwitchFadeSamples));
+            const auto expected = i + 1 >= DelayLine::pitchSwitchFadeSamples ? at (t - toDelay) : at (t - fromDelay) + gain * (at (t - toDelay) - at (t - fromDelay));
             ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << "sample " << t;
         }
     };

@@ -170,7 +170,6 @@ TEST_F (ProcessorAutomation, PitchSwitchMovesTheDryPathWithItsLatencyAtTheNextBl
     // Once the message thread runs, the host is told and the taps' shifters are made ready.
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return host->getLatencySamples() == 4800; }));
     EXPECT_EQ (host->getReportedLatencySamples(), 4800);
-    ASSERT_TRUE (waitForPitchPreparation (host->getDelayLineList()));
 
     // Then the pitched tap sounds: at 0 semitones, its input delayed by the latency.
     setGlobalReal (*host, PT::DryWet, 100.0f);

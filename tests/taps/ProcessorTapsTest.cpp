@@ -107,7 +107,6 @@ TEST (ProcessorTaps, OctaveUpDoublesTheFrequency)
     keepOneTapAtZero (host);
     setGlobalReal (*host, PT::Pitch, 12.0f);
     setGlobal (*host, PT::PitchEnabled, 1.0f);
-    ASSERT_TRUE (waitForPitchPreparation (host->getDelayLineList()));
 
     const auto out = host.run (sine (2, 48000, 440.0, 48000.0));
 
@@ -121,7 +120,6 @@ TEST (ProcessorTaps, UnshiftedPitchIsTheInputDelayedByTheLatency)
     keepOneTapAtZero (host);
     setGlobal (*host, PT::PitchEnabled, 1.0f);
     ASSERT_TRUE (waitForLatency (*host, 4800));
-    ASSERT_TRUE (waitForPitchPreparation (host->getDelayLineList()));
 
     // Three partials with a common period of 480 samples: the lag is unambiguous within it.
     auto input = sine (2, 36000, 300.0, 48000.0, 0.2f);
@@ -204,7 +202,6 @@ TEST_P (ProcessorAllocations, ProcessBlockAllocatesNothingWithPitchOffOrOn)
 
     setGlobal (*host, PT::PitchEnabled, 1.0f);
     EXPECT_EQ (countBlocks (8), 0u) << "pitch switched on, shifters not ready yet";
-    ASSERT_TRUE (waitForPitchPreparation (host->getDelayLineList()));
     EXPECT_EQ (countBlocks (8), 0u) << "pitch switched on";
 
     setGlobalReal (*host, PT::Pitch, -12.0f);

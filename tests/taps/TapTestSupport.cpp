@@ -39,13 +39,6 @@ std::vector<const DelayLine*> tapsOf (DelayLineList& list)
     return collector.taps;
 }
 
-bool waitForPitchPreparation (DelayLineList& list)
-{
-    // The preparation thread runs below normal priority: on a machine busy with other builds it
-    // can wait seconds for a core.
-    return testing_support::pumpMessagesUntil ([&] { return list.isPitchPrepared(); }, 60000);
-}
-
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     kdsp::ChannelConfiguration c;

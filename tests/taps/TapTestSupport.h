@@ -30,10 +30,6 @@ void setGlobalReal (PluginContext& context, PT kind, float realValue);
 /** The list's taps, in order, as its subscribers see them. */
 std::vector<const DelayLine*> tapsOf (DelayLineList& list);
 
-/** The list's preparation thread makes ready what the taps' pitches call for: waits (running the
-    message loop meanwhile) until it has. */
-bool waitForPitchPreparation (DelayLineList& list);
-
 kdsp::ChannelConfiguration configurationOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out);
 
 /** Renders the input (in channels) through the list block by block, as the processor does:

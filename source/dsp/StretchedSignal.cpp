@@ -1,0 +1,207 @@
+#include "StretchedSignal.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+// The stretcher's windows, in milliseconds. A segment of 30 ms with 8 ms of overlap and a 12 ms
+// search keeps what it holds back, at an octave down, well inside the 100 ms a tap may delay
+// by, and is short enough for drums; the search is SoundTouch's quick one.
+constexpr int sequenceMilliseconds = 30;
+constexpr int seekWindowMilliseconds = 12;
+constexpr int overlapMilliseconds = 8;
+
+constexpr float minimumFactor = 0.5f;
+constexpr float maximumFactor = 2.0f;
+
+std::int64_t nextPowerOfTwo (std::int64_t value)
+{
+    std::int64_t result = 1;
+
+    while (result < value)
+        result <<= 1;
+
+    return result;
+}
+
+/** Chunks of about 1.3 ms: small against the latency, large enough to keep calls cheap. */
+int chunkSizeFor (double sampleRate)
+{
+    int size = 16;
+
+    while (size * 2 <= sampleRate / 750.0 && size < 256)
+        size *= 2;
+
+    return size;
+}
+} // namespace
+
+StretchedSignal::StretchedSignal() = default;
+StretchedSignal::~StretchedSignal() = default;
+
+bool StretchedSignal::configure (int channels, double sampleRate, int minimumCapacity)
+{
+    stretcher.reset();
+    numChannels = std::clamp (channels, 1, SOUNDTOUCH_MAX_CHANNELS);
+    chunkSize = chunkSizeFor (sampleRate);
+
+    try
+    {
+        auto made = std::make_unique<soundtouch::SoundTouch>();
+        made->setChannels (static_cast<unsigned> (numChannels));
+        made->setSampleRate (static_cast<unsigned> (std::lround (sampleRate)));
+        // The rate stays at 1: the transposer only passes the samples on.
+        made->setSetting (SETTING_USE_AA_FILTER, 0);
+        made->setSetting (SETTING_USE_QUICKSEEK, 1);
+        made->setSetting (SETTING_SEQUENCE_MS, sequenceMilliseconds);
+        made->setSetting (SETTING_SEEKWINDOW_MS, seekWindowMilliseconds);
+        made->setSetting (SETTING_OVERLAP_MS, overlapMilliseconds);
+        made->setTempo (1.0);
+        segmentLength = made->getSetting (SETTING_NOMINAL_OUTPUT_SEQUENCE);
+        stretcher = std::move (made);
+    }
+    catch (const std::exception&)
+    {
+        // SoundTouch refuses rates above 192 kHz.
+        return false;
+    }
+
+    chunk.assign (static_cast<size_t> (chunkSize * numChannels), 0.0f);
+    // At an octave up a chunk gives at most one segment and its overlap.
+    receiveLimit = 4 * (segmentLength + chunkSize);
+    received.assign (static_cast<size_t> (receiveLimit * numChannels), 0.0f);
+
+    capacity = nextPowerOfTwo (std::max (minimumCapacity, 4 * receiveLimit));
+    storage.assign (static_cast<size_t> (capacity * numChannels), 0.0f);
+    ringPointers.resize (static_cast<size_t> (numChannels));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        ringPointers[static_cast<size_t> (ch)] = storage.data() + ch * capacity;
+
+    // A chunk's output covers at least half a chunk of the ring, and each run at least one chunk.
+    runs.assign (static_cast<size_t> (2 * capacity / chunkSize + 4), Run {});
+
+    // SoundTouch's buffers grow as they first need to: meeting the largest tempo changes here
+    // leaves the audio thread nothing to allocate.
+    std::vector<float> noise (chunk.size());
+    unsigned seed = 1;
+
+    for (const auto factor : { minimumFactor, maximumFactor, minimumFactor, 1.0f })
+    {
+        start (factor);
+
+        for (int i = 0; i < 8 * (segmentLength + receiveLimit) / chunkSize; ++i)
+        {
+            for (auto& sample : noise)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                sample = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+            }
+
+            std::copy (noise.begin(), noise.end(), chunk.begin());
+            chunkFill = chunkSize;
+            flushChunk (factor);
+        }
+    }
+
+    start (1.0f);
+    std::fill (storage.begin(), storage.end(), 0.0f);
+    return true;
+}
+
+void StretchedSignal::start (float factor) noexcept
+{
+    length = 0;
+    chunkFill = 0;
+    numRuns = 0;
+
+    if (stretcher == nullptr)
+        return;
+
+    stretcher->clear();
+    tempo = 1.0 / static_cast<double> (std::clamp (factor, minimumFactor, maximumFactor));
+    stretcher->setTempo (tempo);
+    runs[0] = { 0, 1.0 / tempo };
+    numRuns = 1;
+}
+
+void StretchedSignal::write (const float* const* input, int numSamples, float factor) noexcept
+{
+    if (stretcher == nullptr)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto* frame = chunk.data() + chunkFill * numChannels;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            // One NaN would stay in the overlaps and the searches for good.
+            const auto sample = input[ch][i];
+            frame[ch] = std::isfinite (sample) ? sample : 0.0f;
+        }
+
+        if (++chunkFill == chunkSize)
+            flushChunk (factor);
+    }
+}
+
+void StretchedSignal::flushChunk (float factor) noexcept
+{
+    const auto newTempo = 1.0 / static_cast<double> (std::clamp (std::isfinite (factor) ? factor : 1.0f, minimumFactor, maximumFactor));
+
+    if (newTempo != tempo)
+    {
+        tempo = newTempo;
+        stretcher->setTempo (tempo);
+    }
+
+    stretcher->putSamples (chunk.data(), static_cast<unsigned> (chunkSize));
+    chunkFill = 0;
+
+    for (unsigned got; (got = stretcher->receiveSamples (received.data(), static_cast<unsigned> (receiveLimit))) > 0;)
+        appendOutput (static_cast<int> (got), 1.0 / tempo);
+}
+
+void StretchedSignal::appendOutput (int numSamples, double speed) noexcept
+{
+    const auto& last = runs[static_cast<size_t> (numRuns - 1) % runs.size()];
+
+    if (speed != last.speed)
+    {
+        runs[static_cast<size_t> (numRuns) % runs.size()] = { length, speed };
+        ++numRuns;
+    }
+
+    const auto mask = getMask();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* ring = ringPointers[static_cast<size_t> (ch)];
+        const auto* source = received.data() + ch;
+
+        for (int i = 0; i < numSamples; ++i)
+            ring[(length + i) & mask] = source[i * numChannels];
+    }
+
+    length += numSamples;
+}
+
+std::int64_t StretchedSignal::findRun (std::int64_t nearRun, std::int64_t index) const noexcept
+{
+    const auto size = static_cast<std::int64_t> (runs.size());
+    const auto oldest = std::max<std::int64_t> (0, numRuns - size);
+    auto run = std::clamp<std::int64_t> (nearRun, oldest, numRuns - 1);
+
+    while (run + 1 < numRuns && runs[static_cast<size_t> (run + 1) % runs.size()].start <= index)
+        ++run;
+
+    while (run > oldest && runs[static_cast<size_t> (run) % runs.size()].start > index)
+        --run;
+
+    return run;
+}

@@ -1,0 +1,281 @@
+// Every tap shifts its own echoes: whatever pitches the taps hold, in whatever order, clamped or
+// not, each sounds at its own, and a change of its pitch or of the global pitch reaches its
+// echoes already in flight from the next block on, automation from the audio thread included.
+
+#include "TapTestSupport.h"
+
+#include <support/TestHelpers.h>
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cmath>
+#include <functional>
+#include <thread>
+
+using namespace taps_testing;
+
+namespace
+{
+using CS = juce::AudioChannelSet;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int latency = 4800;
+// At 120 bpm in 4/4 a bar is two seconds; taps a quarter bar apart echo half a second apart.
+constexpr int samplesPerBar = 96000;
+constexpr int tapSpacing = samplesPerBar / 4;
+
+double centsBetween (double measured, double semitones, double base)
+{
+    return 1200.0 * std::log2 (measured / (base * std::pow (2.0, semitones / 12.0)));
+}
+
+/** Taps a quarter bar apart with pitches of their own, wet only, filters off, pitch on. */
+class TapPitch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setGlobal (*host, PT::HiPassLowPassEnabled, 0.0f);
+        setGlobalReal (*host, PT::DryWet, 100.0f);
+        setGlobal (*host, PT::PitchEnabled, 1.0f);
+    }
+
+    /** Replaces the taps: tap k sits (k + 1) quarter bars in, at its own pitch while the global
+        pitch is at 0. */
+    void makeTaps (const std::vector<float>& semitones)
+    {
+        auto& list = host->getDelayLineList();
+        list.removeAllDelayLines();
+        ids.clear();
+        auto& pitch = findParameter (*host, PT::Pitch);
+
+        for (size_t k = 0; k < semitones.size(); ++k)
+        {
+            list.addDelayLineAtPosition (static_cast<double> ((k + 1) * tapSpacing) / samplesPerBar, PT::Pitch, pitch.convertTo0to1 (semitones[k]));
+            ids.push_back (tapsOf (list).back()->getId());
+        }
+
+        host.runSilence (8 * blockSize);
+    }
+
+    /** Renders on a thread of its own, as a host's audio thread, with the message loop idle;
+        beforeBlock runs there before each block (automation from the audio thread). */
+    juce::AudioBuffer<float> renderOnAudioThread (const juce::AudioBuffer<float>& input, const std::function<void (int)>& beforeBlock)
+    {
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+            {
+                beforeBlock (start);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input, ch, start, blockSize);
+
+                host->processBlock (buffer, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    output.copyFrom (ch, start, buffer, ch, 0, blockSize);
+            }
+        });
+
+        audio.join();
+        return output;
+    }
+
+    /** A tone from 0.1 to 0.4 s and silence after it: each tap's echo of it plays alone. */
+    static juce::AudioBuffer<float> toneBurst (int length)
+    {
+        juce::AudioBuffer<float> input (2, length);
+        input.clear();
+        const auto tone = sine (2, 14400, 500.0, sampleRate, 0.4f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            input.copyFrom (ch, 4800, tone, ch, 0, 14400);
+
+        return input;
+    }
+
+    /** The frequency of tap k's echo of the tone burst, away from its edges. */
+    static double echoFrequency (const juce::AudioBuffer<float>& output, size_t k)
+    {
+        const auto start = 4800 + static_cast<int> (k + 1) * tapSpacing + latency + 2400;
+        return measureFrequency (output.getReadPointer (0), start, start + 14400 - 4800, sampleRate);
+    }
+
+    HostedProcessor host { CS::stereo(), CS::stereo(), sampleRate, blockSize };
+    std::vector<int> ids;
+};
+
+struct PitchCase
+{
+    const char* name;
+    std::vector<float> taps;
+    // Global pitch changes, each from a block on, from the audio thread.
+    std::vector<std::pair<int, float>> globalChanges;
+    std::vector<float> expected;
+};
+
+void PrintTo (const PitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TapPitches : public TapPitch
+    , public ::testing::WithParamInterface<PitchCase>
+{
+};
+
+// Changes come after the tone has gone into the taps and before the first echo leaves: every
+// echo is in flight when its pitch changes.
+const PitchCase pitchCases[] {
+    { "TapsInEitherOrderKeepTheirOwn", { 0.0f, 7.0f, -5.0f }, {}, { 0.0f, 7.0f, -5.0f } },
+    { "TheGlobalPitchMovesTapsAtZeroAndSevenTogether", { 0.0f, 7.0f }, { { 21504, 7.0f } }, { 7.0f, 12.0f } },
+    { "TheSameTapsTheOtherWayRound", { 7.0f, 0.0f }, { { 21504, 7.0f } }, { 12.0f, 7.0f } },
+    { "TapsClampedAtTheTopTogether", { 9.0f, 10.0f, 11.0f, 12.0f }, { { 21504, 5.0f } }, { 12.0f, 12.0f, 12.0f, 12.0f } },
+    { "TapsClampedAtTheTopAndBackDown", { 9.0f, 10.0f, 11.0f, 12.0f }, { { 10240, 5.0f }, { 21504, 0.0f } }, { 9.0f, 10.0f, 11.0f, 12.0f } },
+    { "TapsClampedAtTheBottomAndBackUp", { -12.0f, -11.0f, -6.0f }, { { 10240, -8.0f }, { 21504, -1.0f } }, { -12.0f, -12.0f, -7.0f } },
+    { "FromZeroSemitonesAtTheGlobalPitch", { 0.0f, 0.0f, 3.0f }, { { 21504, -4.0f } }, { -4.0f, -4.0f, -1.0f } },
+};
+} // namespace
+
+TEST_P (TapPitches, EveryEchoSoundsAtItsTapsPitch)
+{
+    const auto& c = GetParam();
+    makeTaps (c.taps);
+    const auto length = (static_cast<int> (c.taps.size()) * tapSpacing + 4800 + 14400 + latency) / blockSize * blockSize + 8 * blockSize;
+
+    const auto output = renderOnAudioThread (toneBurst (length), [&] (int start) {
+        for (const auto& [at, semitones] : c.globalChanges)
+            if (start == at)
+                setGlobalReal (*host, PT::Pitch, semitones);
+    });
+
+    for (size_t k = 0; k < c.expected.size(); ++k)
+    {
+        const auto measured = echoFrequency (output, k);
+        EXPECT_NEAR (centsBetween (measured, c.expected[k], 500.0), 0.0, 5.0) << "tap " << k << ": " << measured << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, TapPitches, ::testing::ValuesIn (pitchCases), [] (const auto& info) { return std::string (info.param.name); });
+
+// A tap's own pitch edited from the message thread while its echo is in flight: the echo
+// sounds at the new pitch, the other taps' at theirs.
+TEST_F (TapPitch, AnEditOfOneTapReachesItsEchoInFlight)
+{
+    makeTaps ({ 3.0f, 3.0f, 3.0f });
+    const auto length = (3 * tapSpacing + 4800 + 14400 + latency) / blockSize * blockSize + 8 * blockSize;
+    const auto input = toneBurst (length);
+    juce::AudioBuffer<float> output (2, length);
+    auto& list = host->getDelayLineList();
+    auto& pitch = findParameter (*host, PT::Pitch);
+
+    // Rendered on the message thread itself, so that the edit lands between two given blocks.
+    for (int start = 0; start + blockSize <= length; start += blockSize)
+    {
+        if (start == 21504)
+            list.setPosition (ids[1], list.findDelayLine (ids[1])->getPosition(), PT::Pitch, pitch.convertTo0to1 (-7.0f));
+
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, blockSize);
+
+        juce::MidiBuffer midi;
+        host->processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, blockSize);
+    }
+
+    const float expected[] { 3.0f, -7.0f, 3.0f };
+
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR (centsBetween (echoFrequency (output, k), expected[k], 500.0), 0.0, 5.0) << "tap " << k;
+}
+
+// Global pitch automated as a lane draws it, a new value every block, from 0 semitones (where a
+// tap plays its delay unshifted) or from +7: the echo of a held tone follows it as it moves.
+TEST_F (TapPitch, AGlobalRampIsHeardAsItMoves)
+{
+    for (const auto [from, to] : { std::pair { 0.0f, 7.0f }, { 7.0f, 0.0f }, { 0.0f, -9.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << "from " << from << " to " << to);
+        setGlobalReal (*host, PT::Pitch, 0.0f);
+        makeTaps ({ 0.0f });
+        setGlobalReal (*host, PT::Pitch, from);
+        host.runSilence (4 * blockSize);
+
+        const auto length = 6 * static_cast<int> (sampleRate);
+        const auto rampStart = static_cast<int> (sampleRate);
+        const auto rampLength = 4 * static_cast<int> (sampleRate);
+        const auto semitonesAt = [&] (int sample) { return from + (to - from) * juce::jlimit (0.0f, 1.0f, static_cast<float> (sample - rampStart) / static_cast<float> (rampLength)); };
+        const auto output = renderOnAudioThread (sine (2, length, 400.0, sampleRate, 0.4f), [&] (int start) { setGlobalReal (*host, PT::Pitch, semitonesAt (start)); });
+
+        // The echo leaving at output time t is shifted by the pitch of one latency before it (give
+        // or take the tens of milliseconds the stretcher holds back): every 50 ms window along
+        // the ramp hears its own pitch, whenever the echo went in.
+        for (int t = rampStart + latency; t + 2400 < rampStart + rampLength; t += 4800)
+        {
+            const auto heard = semitonesAt (t + 1200 - latency + 1500);
+            const auto measured = measureFrequency (output.getReadPointer (0), t, t + 2400, sampleRate);
+            EXPECT_NEAR (centsBetween (measured, heard, 400.0), 0.0, 25.0) << "at " << t << ": " << measured << " Hz";
+        }
+    }
+}
+
+// Hosts prepare at every transport or export start, from threads of their own. Each prepare
+// must reuse what the taps hold (their delay memory and pitch shifters) instead of building it
+// again.
+TEST (TapPitchMemory, RepeatedPreparesFromHostThreadsHoldNoMoreMemory)
+{
+    struct HeapFootprint
+    {
+        double inUse = 0.0;
+        double fromSystem = 0.0;
+
+        static HeapFootprint now()
+        {
+            const auto info = mallinfo2();
+            return { static_cast<double> (info.uordblks + info.hblkhd), static_cast<double> (info.arena + info.hblkhd) };
+        }
+    };
+
+    HostedProcessor host (CS::stereo(), CS::stereo(), 48000.0, 512);
+    auto& list = host->getDelayLineList();
+
+    for (int i = 0; i < 12; ++i)
+        list.addDelayLineAtPosition (0.1 * (i + 1), PT::Pitch, 0.5f + 0.02f * static_cast<float> (i + 1));
+
+    for (const bool pitch : { false, true })
+    {
+        SCOPED_TRACE (pitch ? "pitch on" : "pitch off");
+        setGlobal (*host, PT::PitchEnabled, pitch ? 1.0f : 0.0f);
+
+        const auto prepareOnAThread = [&] { std::thread ([&] { host->prepareToPlay (48000.0, 512); }).join(); };
+
+        prepareOnAThread();
+        host.runSilence (4096);
+        [[maybe_unused]] const auto settled = HeapFootprint::now();
+
+        for (int i = 0; i < 6; ++i)
+        {
+            prepareOnAThread();
+            host.runSilence (4096);
+        }
+
+#if ! ORMELT_SANITIZED_BUILD
+        // The sanitizers bring their own allocator (and the leak checker for this loop).
+        const auto after = HeapFootprint::now();
+        EXPECT_LT (after.inUse - settled.inUse, 1024.0 * 1024.0) << "bytes in use";
+        EXPECT_LT (after.fromSystem - settled.fromSystem, 1024.0 * 1024.0) << "bytes taken from the system";
+#endif
+    }
+}
