@@ -73,16 +73,22 @@ int roundedRate (double sampleRate)
     Within one WSOLA segment the stretched signal is the input at its own speed, so an event's
     time moves with where it falls in its segment, and the segments' search moves it again; on
     average an echo transposed by s would come about k * (1/s - 1) samples late, k being 0.64
-    segments below 1 and 0.98 above (measured on the onsets of noise bursts). The reader reads
-    that much time ahead (s times as many stretched samples): alignmentFor. When s changes,
-    small differences are taken up by reading a little faster or slower (at most half a
-    percent: under 9 cents), larger ones by a second reader at the new alignment that the first
-    crossfades into. */
+    segments below 1 and 0.98 above (measured on the onsets of noise bursts). So the reader
+    keeps a nominal place, which follows the runs as above, and reads that much time ahead of it
+    (alignmentFor), at the speed of whichever run that lands in. When the nominal place enters a
+    run of another speed, small differences of alignment are taken up by reading a little faster
+    or slower (at most half a percent: under 9 cents), larger ones by crossfading from a read at
+    the old alignment to one at the new. */
 struct PitchShifter::Impl
 {
     struct Head
     {
         double position = 0.0;
+        std::int64_t run = 0;
+    };
+
+    struct Reader
+    {
         std::int64_t run = 0;
         BandLimitedInterpolator interpolator;
     };
@@ -110,10 +116,12 @@ struct PitchShifter::Impl
     float requestedFactor = 1.0f;
     bool running = false;
     std::int64_t readStart = 0;
-    Head main, incoming;
+    Head nominal;
+    Reader reader, fadingReader;
     bool crossfading = false;
     int headFadePosition = 0;
     double aligned = 0.0;
+    double fadingFrom = 0.0;
     float mix = 0.0f;
     std::int64_t underruns = 0;
 
@@ -125,8 +133,7 @@ struct PitchShifter::Impl
     void skip (const float* const* input, int numSamples) noexcept;
 
     double alignmentFor (double speed) const noexcept;
-    double speedOf (Head& head) const noexcept;
-    bool readHead (Head& head, double speed, float* samples) noexcept;
+    bool read (Reader& at, double alignment, float* samples) noexcept;
     bool renderShifted (float* samples) noexcept;
 };
 
@@ -208,24 +215,19 @@ void PitchShifter::Impl::startStream() noexcept
     running = true;
     stretched.start (requestedFactor);
     readStart = inputCount + latency;
-    main.run = 0;
-    const auto speed = stretched.getRunSpeed (0);
-    aligned = alignmentFor (speed);
-    main.position = aligned * speed;
+    nominal = {};
+    reader.run = 0;
+    aligned = alignmentFor (stretched.getRunSpeed (0));
     crossfading = false;
 }
 
-double PitchShifter::Impl::speedOf (Head& head) const noexcept
+bool PitchShifter::Impl::read (Reader& at, double alignment, float* samples) noexcept
 {
-    head.run = stretched.findRun (head.run, static_cast<std::int64_t> (std::floor (head.position)));
-    return stretched.getRunSpeed (head.run);
-}
-
-bool PitchShifter::Impl::readHead (Head& head, double speed, float* samples) noexcept
-{
-    const auto whole = static_cast<std::int64_t> (std::floor (head.position));
-    head.interpolator.setSpeed (static_cast<float> (speed));
-    const auto reach = head.interpolator.getReach();
+    at.run = nominal.run;
+    const auto position = stretched.advance (nominal.position, at.run, alignment);
+    const auto whole = static_cast<std::int64_t> (std::floor (position));
+    at.interpolator.setSpeed (static_cast<float> (stretched.getRunSpeed (at.run)));
+    const auto reach = at.interpolator.getReach();
     const auto first = whole + 1 - reach;
     const auto end = whole + reach + 1;
 
@@ -240,67 +242,57 @@ bool PitchShifter::Impl::readHead (Head& head, double speed, float* samples) noe
         return false;
     }
 
-    head.interpolator.read (stretched.getRings(), numChannels, stretched.getMask(), whole, static_cast<float> (head.position - static_cast<double> (whole)), samples);
+    at.interpolator.read (stretched.getRings(), numChannels, stretched.getMask(), whole, static_cast<float> (position - static_cast<double> (whole)), samples);
     return true;
 }
 
 bool PitchShifter::Impl::renderShifted (float* samples) noexcept
 {
-    const auto speed = speedOf (main);
+    nominal.run = stretched.findRun (nominal.run, static_cast<std::int64_t> (std::floor (nominal.position)));
+    const auto speed = stretched.getRunSpeed (nominal.run);
     const auto target = alignmentFor (speed);
 
     if (! crossfading)
     {
         const auto error = target - aligned;
 
-        // The alignment is a time; in this run a sample of time is speed stretched samples.
         if (std::abs (error) > jumpThreshold)
         {
-            incoming.position = main.position + error * speed;
-            incoming.run = main.run;
+            fadingFrom = aligned;
             aligned = target;
             crossfading = true;
             headFadePosition = 0;
         }
-        else if (error != 0.0)
+        else
         {
-            const auto step = std::clamp (error, -0.005, 0.005);
-            main.position += step * speed;
-            aligned += step;
+            aligned += std::clamp (error, -0.005, 0.005);
         }
     }
 
+    auto wanted = speed != 1.0;
+
     // At exactly 1 the delayed input plays: once it has faded in, the reader only keeps pace.
-    if (speed == 1.0 && ! crossfading && mix == 0.0f)
+    if (wanted || crossfading || mix > 0.0f)
     {
-        main.position += speed;
-        return false;
+        const auto valid = read (reader, aligned, samples);
+        wanted = wanted && valid;
+
+        if (crossfading)
+        {
+            std::array<float, maximumChannels> leaving {};
+            const auto leavingValid = read (fadingReader, fadingFrom, leaving.data());
+            const auto gain = static_cast<float> (++headFadePosition) / static_cast<float> (headFadeLength);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                samples[ch] = leaving[static_cast<size_t> (ch)] + gain * (samples[ch] - leaving[static_cast<size_t> (ch)]);
+
+            wanted = speed != 1.0 && (valid || leavingValid);
+            crossfading = headFadePosition < headFadeLength;
+        }
     }
 
-    const auto valid = readHead (main, speed, samples);
-    main.position += speed;
-
-    if (! crossfading)
-        return valid && speed != 1.0;
-
-    std::array<float, maximumChannels> arriving {};
-    const auto incomingSpeed = speedOf (incoming);
-    const auto incomingValid = readHead (incoming, incomingSpeed, arriving.data());
-    incoming.position += incomingSpeed;
-
-    const auto gain = static_cast<float> (++headFadePosition) / static_cast<float> (headFadeLength);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        samples[ch] = (valid ? samples[ch] : 0.0f) * (1.0f - gain) + (incomingValid ? arriving[static_cast<size_t> (ch)] : 0.0f) * gain;
-
-    if (headFadePosition >= headFadeLength)
-    {
-        crossfading = false;
-        main.position = incoming.position;
-        main.run = incoming.run;
-    }
-
-    return (valid || incomingValid) && speed != 1.0;
+    nominal.position += speed;
+    return wanted;
 }
 
 void PitchShifter::Impl::process (const float* const* input, float* const* output, int numSamples) noexcept

@@ -205,3 +205,40 @@ std::int64_t StretchedSignal::findRun (std::int64_t nearRun, std::int64_t index)
 
     return run;
 }
+
+double StretchedSignal::advance (double position, std::int64_t& run, double time) const noexcept
+{
+    const auto size = static_cast<std::int64_t> (runs.size());
+    const auto oldest = std::max<std::int64_t> (0, numRuns - size);
+    run = findRun (run, static_cast<std::int64_t> (std::floor (position)));
+
+    while (time > 0.0 && run + 1 < numRuns)
+    {
+        const auto boundary = static_cast<double> (runs[static_cast<size_t> (run + 1) % runs.size()].start);
+        const auto speed = getRunSpeed (run);
+        const auto needed = (boundary - position) / speed;
+
+        if (time < needed)
+            break;
+
+        time -= needed;
+        position = boundary;
+        ++run;
+    }
+
+    while (time < 0.0 && run > oldest)
+    {
+        const auto boundary = static_cast<double> (runs[static_cast<size_t> (run) % runs.size()].start);
+        const auto speed = getRunSpeed (run);
+        const auto needed = (boundary - position) / speed;
+
+        if (time > needed)
+            break;
+
+        time -= needed;
+        position = boundary;
+        --run;
+    }
+
+    return position + time * getRunSpeed (run);
+}

@@ -64,6 +64,10 @@ public:
     std::int64_t findRun (std::int64_t nearRun, std::int64_t index) const noexcept;
     double getRunSpeed (std::int64_t run) const noexcept { return runs[static_cast<size_t> (run) % runs.size()].speed; }
 
+    /** Where a reader at position (in run, which is updated) gets to after time samples of
+        reading each run at its speed; a negative time goes back. */
+    double advance (double position, std::int64_t& run, double time) const noexcept;
+
 private:
     void flushChunk (float factor) noexcept;
     void appendOutput (int numSamples, double speed) noexcept;

@@ -428,6 +428,29 @@ TEST (PitchShifter, LeavingAndReturningToUnityCrossfadesWithinTheLatency)
         ASSERT_LT (std::abs (output[0][(size_t) i] - output[0][(size_t) i - 1]), 1.5f * slope) << "sample " << i;
 }
 
+// A jump of the factor, up or down, across 1 or not, is heard at the new pitch from at most the
+// latency and a crossfade after it, and stays there.
+TEST (PitchShifter, EveryJumpOfTheFactorIsHeardWithinTheLatency)
+{
+    const double sampleRate = 48000.0;
+    const auto blockLength = blockLengthFor (sampleRate);
+
+    for (const auto [from, to] : { std::pair { -5.0, 9.0 }, { 9.0, -12.0 }, { -12.0, 12.0 }, { 12.0, -1.0 }, { 3.0, -3.0 }, { 0.5, 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << from << " to " << to << " semitones");
+        PitchShifter shifter;
+        shifter.configure (2, blockLength, 0, sampleRate, 512);
+        const auto input = sines (2, 3 * 48000, sampleRate, [] (int) { return 400.0; });
+        const auto change = 40 * 512;
+        const auto output = render (shifter, input, { [] (int) { return 512; }, [&] (int start) { return semitonesToFactor (start < change ? from : to); } });
+
+        for (int start = change + blockLength + 960; start + 4800 < (int) output[0].size(); start += 4800)
+            EXPECT_NEAR (cents (measureFrequency (output[0], start, start + 4800, sampleRate), 400.0 * semitonesToFactor (to)), 0.0, 5.0) << "from sample " << start;
+
+        EXPECT_EQ (shifter.getUnderruns(), 0);
+    }
+}
+
 // A factor that glides is heard gliding, one latency later, window by window.
 TEST (PitchShifter, FollowsAGlideAsItMoves)
 {

@@ -6,10 +6,14 @@
 
 #include <support/TestHelpers.h>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -85,6 +89,55 @@ protected:
             }
         });
 
+        audio.join();
+        return output;
+    }
+
+    /** Renders on a thread of its own while the message thread runs its loop, as in a host that
+        plays while its window is open. Paced, each block waits for its real-time deadline.
+        beforeBlock runs on the audio thread before each block; an edit given for a block runs
+        on the message thread before that block while the audio thread waits for it. */
+    juce::AudioBuffer<float> renderWithTheMessageLoop (const juce::AudioBuffer<float>& input,
+                                                       bool paced,
+                                                       const std::function<void (int)>& beforeBlock,
+                                                       int editAt = -1,
+                                                       const std::function<void()>& edit = {})
+    {
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        std::atomic<bool> done { false };
+
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto begin = std::chrono::steady_clock::now();
+
+            for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+            {
+                if (paced)
+                    std::this_thread::sleep_until (begin + std::chrono::microseconds (static_cast<long long> (start * 1.0e6 / sampleRate)));
+
+                if (start == editAt)
+                {
+                    juce::WaitableEvent edited;
+                    juce::MessageManager::callAsync ([&] { edit(); edited.signal(); });
+                    edited.wait();
+                }
+
+                beforeBlock (start);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input, ch, start, blockSize);
+
+                host->processBlock (buffer, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    output.copyFrom (ch, start, buffer, ch, 0, blockSize);
+            }
+
+            done = true;
+        });
+
+        testing_support::pumpMessagesUntil ([&] { return done.load(); }, 120000);
         audio.join();
         return output;
     }
@@ -230,6 +283,119 @@ TEST_F (TapPitch, AGlobalRampIsHeardAsItMoves)
         }
     }
 }
+
+//==============================================================================
+namespace
+{
+struct PaceCase
+{
+    const char* name;
+    float startPitch;
+    bool pitchOnAtStart;
+    // Automation from the audio thread, block by block: the global pitch, and the switch.
+    std::function<float (int)> pitchAt;
+    int switchOnAt;
+    // A tap's own pitch edited from the message thread before this block, or none.
+    int editAt;
+};
+
+void PrintTo (const PaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TapPitchPace : public TapPitch
+    , public ::testing::WithParamInterface<PaceCase>
+{
+};
+
+constexpr int paceLength = 3 * 48000 / blockSize * blockSize;
+
+float rampFromZero (int start)
+{
+    return 7.0f * juce::jlimit (0.0f, 1.0f, static_cast<float> (start) / paceLength);
+}
+
+const PaceCase paceCases[] {
+    { "AGlobalRampFromZero", 0.0f, true, rampFromZero, -1, -1 },
+    { "AGlobalRampFromSeven", 7.0f, true, [] (int start) { return 7.0f - rampFromZero (start); }, -1, -1 },
+    { "PitchSwitchedOn", 7.0f, false, [] (int) { return 7.0f; }, 20480, -1 },
+    { "ATapsEdit", 3.0f, true, [] (int) { return 3.0f; }, -1, 20480 },
+};
+} // namespace
+
+// What a listener hears does not depend on when the message thread runs or on how fast the host
+// renders: a render at real-time pace, with the message loop running beside it, and an offline
+// render of the same session are the same to the bit, and every echo is at its tap's pitch.
+TEST_P (TapPitchPace, RealTimeAtItsPaceSoundsAsOffline)
+{
+    const auto& c = GetParam();
+    std::array<juce::AudioBuffer<float>, 2> renders;
+
+    for (const auto offline : { false, true })
+    {
+        setGlobalReal (*host, PT::Pitch, 0.0f);
+        setGlobal (*host, PT::PitchEnabled, 0.0f);
+        makeTaps ({ 0.0f, -5.0f, 4.0f });
+        setGlobalReal (*host, PT::Pitch, c.startPitch);
+        setGlobal (*host, PT::PitchEnabled, c.pitchOnAtStart ? 1.0f : 0.0f);
+        testing_support::deliverPostedMessages();
+        host->setNonRealtime (offline);
+        host->reset();
+
+        // A tone burst every 0.75 s: each tap echoes each burst alone.
+        juce::AudioBuffer<float> input (2, paceLength);
+        input.clear();
+        const auto tone = sine (2, 9600, 500.0, sampleRate, 0.4f);
+
+        for (int at = 4800; at + 9600 < paceLength; at += 36000)
+            for (int ch = 0; ch < 2; ++ch)
+                input.copyFrom (ch, at, tone, ch, 0, 9600);
+
+        auto& list = host->getDelayLineList();
+        auto& pitch = findParameter (*host, PT::Pitch);
+        const auto editedId = ids[1];
+
+        renders[offline ? 1 : 0] = renderWithTheMessageLoop (
+            input,
+            ! offline,
+            [&] (int start) {
+                setGlobalReal (*host, PT::Pitch, c.pitchAt (start));
+
+                if (start == c.switchOnAt)
+                    setGlobal (*host, PT::PitchEnabled, 1.0f);
+            },
+            c.editAt,
+            [&] { list.setPosition (editedId, list.findDelayLine (editedId)->getPosition(), PT::Pitch, pitch.convertTo0to1 (9.0f)); });
+    }
+
+    const auto& realTime = renders[0];
+    const auto& offline = renders[1];
+    ASSERT_GT (offline.getMagnitude (0, paceLength), 0.05f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < paceLength; ++i)
+            ASSERT_EQ (realTime.getSample (ch, i), offline.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+
+    // Each echo of the last burst, whole and past every transition, at its tap's pitch.
+    const auto lastBurst = 4800 + 36000 * ((paceLength - 4800 - 9600) / 36000);
+    const float offsets[] { 0.0f, c.editAt >= 0 ? 9.0f - c.startPitch : -5.0f, 4.0f };
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const auto start = lastBurst - 36000 + static_cast<int> (k + 1) * tapSpacing + latency + 1200;
+
+        if (start + 7200 > paceLength)
+            continue;
+
+        const auto global = c.pitchAt (start - latency);
+        const auto expected = juce::jlimit (-12.0f, 12.0f, global + offsets[k]);
+        const auto measured = measureFrequency (offline.getReadPointer (0), start, start + 7200, sampleRate);
+        EXPECT_NEAR (centsBetween (measured, expected, 500.0), 0.0, 30.0) << "tap " << k << ": " << measured << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, TapPitchPace, ::testing::ValuesIn (paceCases), [] (const auto& info) { return std::string (info.param.name); });
 
 // Hosts prepare at every transport or export start, from threads of their own. Each prepare
 // must reuse what the taps hold (their delay memory and pitch shifters) instead of building it
