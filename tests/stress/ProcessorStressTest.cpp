@@ -1,4 +1,5 @@
 #include <dsp/DelayLine.h>
+#include <model/TypedParameter.h>
 #include <processor/MainPluginProcessor.h>
 
 #include <support/TestHelpers.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <set>
 #include <thread>
@@ -204,6 +206,142 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
     EXPECT_TRUE (testing_support::deliverPostedMessages (2));
 
     EXPECT_GT (blocks.load(), 0);
+    EXPECT_FALSE (nonFinite.load());
+    processor.reset();
+}
+
+// The pitch path under the same pressure for a few seconds: pitch on with every tap shifting,
+// Global Pitch automated at every block and the switch now and then from the audio thread,
+// while the message thread adds, removes and re-pitches taps (each new one preparing a shifter
+// of its own beside the running ones) and re-prepares through the channel preference, and a
+// host thread prepares at new rates and saves the state.
+TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
+{
+    auto processor = std::make_unique<MainPluginProcessor>();
+    testing_support::FakePlayHead playHead;
+    processor->setPlayHead (&playHead);
+
+    ASSERT_TRUE (processor->setBusesLayout (makeLayout (Set::stereo(), Set::stereo())));
+    processor->prepareToPlay (48000.0, maxBlock);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor->getDelayLineList().getNumDelayLines() == 4; }));
+
+    auto& parameters = processor->getParameters();
+    const auto find = [&] (PT kind) -> juce::AudioProcessorParameter* {
+        for (auto* p : parameters)
+            if (auto* typed = dynamic_cast<TypedParameter*> (p); typed != nullptr && typed->getType() == kind)
+                return p;
+
+        return nullptr;
+    };
+
+    auto* pitch = find (PT::Pitch);
+    auto* pitchEnabled = find (PT::PitchEnabled);
+    ASSERT_NE (pitch, nullptr);
+    ASSERT_NE (pitchEnabled, nullptr);
+    pitchEnabled->setValueNotifyingHost (1.0f);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> nonFinite { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&] {
+        std::mt19937 random (3);
+        juce::AudioBuffer<float> buffer (maxChannels, maxBlock);
+        juce::MidiBuffer midi;
+        const int sizes[] { maxBlock, 64, 333, 1, 256 };
+
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            const auto numSamples = sizes[static_cast<size_t> (n) % std::size (sizes)];
+            buffer.setSize (maxChannels, numSamples, false, false, true);
+
+            for (int ch = 0; ch < maxChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    buffer.setSample (ch, i, std::uniform_real_distribution<float> (-1.0f, 1.0f) (random));
+
+            // A lane drawn over the pitch, and the switch now and then, as automation arrives.
+            pitch->setValue (0.5f + 0.5f * std::sin (0.01f * static_cast<float> (n)));
+
+            if (n % 97 == 0)
+                pitchEnabled->setValue (n % 194 == 0 ? 0.0f : 1.0f);
+
+            processor->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < maxChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        nonFinite = true;
+
+            ++blocks;
+        }
+    });
+
+    std::thread host ([&] {
+        const double rates[] { 44100.0, 48000.0, 96000.0 };
+
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            if (n % 50 == 0 && n / 50 < maxHostPrepares)
+                processor->prepareToPlay (rates[static_cast<size_t> (n / 50) % std::size (rates)], maxBlock);
+
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    std::mt19937 random (4);
+    auto& taps = processor->getDelayLineList();
+    TapIds ids;
+    ids.subscribe (taps);
+    auto& channels = processor->getPluginChannelConfiguration();
+    const kdsp::ChannelConfiguration preferences[] {
+        { Set::disabled(), Set::disabled() },
+        { Set::mono(), Set::stereo() },
+        { Set::stereo(), Set::stereo() },
+    };
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (4);
+
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n)
+    {
+        const auto bars = std::uniform_real_distribution<double> (0.0, 2.0) (random);
+        const auto semitones = std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+
+        switch (n % 6)
+        {
+            case 0:
+            case 1:
+                if (ids.live.size() < 12)
+                    taps.addDelayLineAtPosition (bars, PT::Pitch, semitones);
+                else
+                    taps.removeDelayLine (ids.pick (random));
+                break;
+            case 2:
+            case 3:
+                if (const auto id = ids.pick (random); id >= 0)
+                    taps.setPosition (id, bars, PT::Pitch, semitones);
+                break;
+            case 4:
+                if (const auto id = ids.pick (random); id >= 0)
+                    taps.setTextValue (id, PT::Pitch, juce::String (semitones * 24.0f - 12.0f), true);
+                break;
+            case 5:
+                if (n % 60 == 5)
+                    channels.setPreferredChannelConfiguration (preferences[static_cast<size_t> (n / 60) % std::size (preferences)]);
+                break;
+        }
+
+        testing_support::deliverPostedMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    stop = true;
+    audio.join();
+    host.join();
+    EXPECT_TRUE (testing_support::deliverPostedMessages (2));
+
+    EXPECT_GT (blocks.load(), 100);
     EXPECT_FALSE (nonFinite.load());
     processor.reset();
 }
