@@ -162,7 +162,9 @@ const RepeatCase repeatCases[] {
     { "fresh, pitch on and +7 before", Start::fresh, 48000.0, { "--set", "PitchEnabled=1", "--set", "Pitch=text:7" } },
     { "fresh, pitch on and +7 before, 96 kHz", Start::fresh, 96000.0, { "--set", "PitchEnabled=1", "--set", "Pitch=text:7" } },
 
-    // Pitch moved between blocks, as automation.
+    // Pitch moved between blocks, as automation; steps at 0 leave the plug-in no time between
+    // the change and the first block.
+    { "sixteen taps, pitch on and +7 at the first block", Start::sixteenTaps, 48000.0, { "--automate", "PitchEnabled=0:1@0:0", "--automate", "Pitch=0.5:text:7@0:0" } },
     { "sixteen taps, pitch on before, ramp from 0 to +7", Start::sixteenTaps, 48000.0, { "--set", "PitchEnabled=1", "--automate", "Pitch=0.5:text:7@0.25:1.5" } },
     { "sixteen taps, pitch on before, ramp from 0 to +7 in a gesture", Start::sixteenTaps, 48000.0, { "--set", "PitchEnabled=1", "--automate", "Pitch=0.5:text:7@0.25:1.5", "--gesture" } },
     { "sixteen taps, +7 before, pitch switched on at 0.75 s, 44.1 kHz", Start::sixteenTaps, 44100.0, { "--set", "Pitch=text:7", "--automate", "PitchEnabled=0:1@0.75:0.75" } },
