@@ -41,6 +41,13 @@ const ErrorCase errorCases[] {
     { "play head and none", [] (const ScratchFolder& s) { return renderDemo (s, { "--no-playhead", "--bpm", "100" }); }, wrongCommandLine, "--no-playhead" },
     { "unknown parameter", [] (const ScratchFolder& s) { return renderDemo (s, { "--set", "Feedback=0.5" }); }, wrongCommandLine, "no parameter 'Feedback'" },
     { "value out of range", [] (const ScratchFolder& s) { return renderDemo (s, { "--set", "DryWet=1.5" }); }, wrongCommandLine, "normalised number" },
+    { "automation without times", [] (const ScratchFolder& s) { return renderDemo (s, { "--automate", "DryWet=0:1" }); }, wrongCommandLine, "--automate needs ID=FROM:TO@START:END" },
+    { "automation with one value", [] (const ScratchFolder& s) { return renderDemo (s, { "--automate", "DryWet=1@0:0.05" }); }, wrongCommandLine, "--automate needs ID=FROM:TO@START:END" },
+    { "automation time not a number", [] (const ScratchFolder& s) { return renderDemo (s, { "--automate", "DryWet=0:1@start:0.05" }); }, wrongCommandLine, "--automate needs ID=FROM:TO@START:END" },
+    { "automation ending before it starts", [] (const ScratchFolder& s) { return renderDemo (s, { "--automate", "DryWet=0:1@0.05:0.01" }); }, wrongCommandLine, "START no later than END" },
+    { "automation of an unknown parameter", [] (const ScratchFolder& s) { return renderDemo (s, { "--automate", "Feedback=0:1@0:0.05" }); }, wrongCommandLine, "no parameter 'Feedback'" },
+    { "automated value out of range", [] (const ScratchFolder& s) { return renderDemo (s, { "--automate", "DryWet=0:2@0:0.05" }); }, wrongCommandLine, "normalised number" },
+    { "gesture without automation", [] (const ScratchFolder& s) { return renderDemo (s, { "--gesture" }); }, wrongCommandLine, "--gesture wraps the changes of --automate" },
     { "no such bundle", [] (const ScratchFolder& s) { return juce::StringArray { "info", "--plugin", s.path ("Missing.vst3") }; }, commandFailed, "no such plug-in" },
     { "bundle without a module", [] (const ScratchFolder& s) {
           s.file ("Empty.vst3").getChildFile ("Contents").createDirectory();

@@ -60,6 +60,27 @@ juce::var parseReport (const HostRun& run)
     return report;
 }
 
+WavFile readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    WavFile result;
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "not a WAV file: " << file.getFullPathName();
+        return result;
+    }
+
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = reader->bitsPerSample;
+    result.isFloat = reader->usesFloatingPointData;
+    result.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&result.audio, 0, result.audio.getNumSamples(), 0, true, true);
+    return result;
+}
+
 // Test processes run in parallel: a name checked for absence could be taken by two of them.
 ScratchFolder::ScratchFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ormelt-host-test-" + juce::Uuid().toString()))

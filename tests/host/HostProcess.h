@@ -24,6 +24,18 @@ HostRun runHost (const juce::StringArray& arguments);
 /** Parses the host's --json report; fails the test when it is not a JSON object. */
 juce::var parseReport (const HostRun& run);
 
+/** A WAV file as the host wrote it. */
+struct WavFile
+{
+    double sampleRate = 0.0;
+    unsigned bitsPerSample = 0;
+    bool isFloat = false;
+    juce::AudioBuffer<float> audio;
+};
+
+/** Reads a WAV file; fails the test (and returns an empty one) when it is not one. */
+WavFile readWav (const juce::File& file);
+
 /** A folder of its own for one test's files, removed at the end of the test. */
 class ScratchFolder
 {

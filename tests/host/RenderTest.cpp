@@ -8,35 +8,6 @@ using namespace host_testing;
 
 namespace
 {
-struct WavFile
-{
-    double sampleRate = 0.0;
-    unsigned bitsPerSample = 0;
-    bool isFloat = false;
-    juce::AudioBuffer<float> audio;
-};
-
-WavFile readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-    WavFile result;
-
-    if (reader == nullptr)
-    {
-        ADD_FAILURE() << "not a WAV file: " << file.getFullPathName();
-        return result;
-    }
-
-    result.sampleRate = reader->sampleRate;
-    result.bitsPerSample = reader->bitsPerSample;
-    result.isFloat = reader->usesFloatingPointData;
-    result.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&result.audio, 0, result.audio.getNumSamples(), 0, true, true);
-    return result;
-}
-
 struct ImpulseCase
 {
     const char* description;

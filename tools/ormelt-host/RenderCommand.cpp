@@ -1,3 +1,4 @@
+#include "Automation.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FixedTempoPlayHead.h"
@@ -8,8 +9,14 @@
 #include "StateFile.h"
 #include "TestSignals.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace ormelt_host
 {
@@ -34,6 +41,7 @@ struct RenderSettings
     double seconds = 0.0;
     double prerollSeconds = 0.0;
     bool bypass = false;
+    bool realtime = false;
 };
 
 TimeSignature parseTimeSignature (const juce::String& text)
@@ -146,6 +154,7 @@ RenderSettings readSettings (const Options& options, const std::optional<InputSi
     settings.seconds = options.getNumber ("seconds", 0.001, 3600.0).value_or (defaultSeconds);
     settings.prerollSeconds = options.getNumber ("preroll", 0.0, 60.0).value_or (0.0);
     settings.bypass = options.has ("bypass");
+    settings.realtime = options.has ("realtime");
     return settings;
 }
 
@@ -183,8 +192,9 @@ InputSignal makeInput (const Options& options, const std::optional<InputSignal>&
     Runs the input through the plug-in block by block. A pre-roll of silence goes first and its
     output is dropped: it lets parameter changes and the plug-in's own smoothing settle, as a
     transport that was already running would have; the play head counts it as time before 0.
+    In real time, each block waits until the audio before it would have played.
 */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderSettings& settings, FixedTempoPlayHead* playHead)
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderSettings& settings, FixedTempoPlayHead* playHead, Automation& automation)
 {
     const auto numSamples = input.getNumSamples();
     const auto numInputs = input.getNumChannels();
@@ -195,9 +205,13 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     juce::AudioBuffer<float> block (bufferChannels, settings.blockSize);
     juce::AudioBuffer<float> output (numOutputs, numSamples);
     juce::MidiBuffer midi;
+    const auto began = std::chrono::steady_clock::now();
 
     for (int start = -preroll; start < numSamples;)
     {
+        if (settings.realtime)
+            std::this_thread::sleep_until (began + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> ((start + preroll) / settings.sampleRate)));
+
         // Pre-roll blocks end at 0 so that the input starts on a block boundary.
         const auto end = start < 0 ? juce::jmin (0, start + settings.blockSize) : juce::jmin (numSamples, start + settings.blockSize);
         const auto length = end - start;
@@ -213,6 +227,9 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
 
         midi.clear();
 
+        if (start >= 0)
+            automation.beforeBlock (start);
+
         if (settings.bypass)
             plugin.processBlockBypassed (block, midi);
         else
@@ -225,7 +242,43 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
         start = end;
     }
 
+    automation.finish();
     return output;
+}
+
+/**
+    Runs the render on a thread of its own while this thread, the message thread, goes on
+    dispatching, as a DAW's user interface goes on during a bounce: what the plug-in posts runs
+    meanwhile, and automation reaches it as a lane's does (see Automation).
+*/
+juce::AudioBuffer<float> renderOnItsOwnThread (const std::function<juce::AudioBuffer<float>()>& job)
+{
+    juce::AudioBuffer<float> result;
+    std::exception_ptr error;
+    std::atomic<bool> done { false };
+
+    std::thread thread ([&] {
+        try
+        {
+            result = job();
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+
+        done = true;
+    });
+
+    while (! done)
+        pumpMessages (5);
+
+    thread.join();
+
+    if (error)
+        std::rethrow_exception (error);
+
+    return result;
 }
 
 juce::File checkOutputFile (const juce::String& path)
@@ -283,7 +336,7 @@ juce::String describePeak (float peak)
 
 int runRender (const juce::StringArray& arguments)
 {
-    const Options options (arguments, { { "plugin", true }, { "input", true }, { "generate", true }, { "seconds", true }, { "output", true }, { "layout", true }, { "sample-rate", true }, { "block", true }, { "bpm", true }, { "time-signature", true }, { "no-playhead", false }, { "set", true, true }, { "state", true }, { "bypass", false }, { "preroll", true }, { "json", false } });
+    const Options options (arguments, { { "plugin", true }, { "input", true }, { "generate", true }, { "seconds", true }, { "output", true }, { "layout", true }, { "sample-rate", true }, { "block", true }, { "bpm", true }, { "time-signature", true }, { "no-playhead", false }, { "set", true, true }, { "state", true }, { "bypass", false }, { "preroll", true }, { "automate", true, true }, { "gesture", false }, { "realtime", false }, { "json", false } });
 
     const auto pluginPath = options.require ("plugin");
     const auto outputFile = checkOutputFile (options.require ("output"));
@@ -302,6 +355,14 @@ int runRender (const juce::StringArray& arguments)
 
     const auto settings = readSettings (options, inputFile);
     const auto input = makeInput (options, inputFile, settings);
+    std::vector<AutomationRampText> rampTexts;
+
+    for (const auto& text : options.getAll ("automate"))
+        rampTexts.push_back (parseAutomationRamp (text));
+
+    if (options.has ("gesture") && rampTexts.empty())
+        throw UsageError ("--gesture wraps the changes of --automate: give at least one --automate");
+
     const auto state = options.has ("state") ? std::optional<juce::MemoryBlock> (readBinaryFile (options.require ("state")))
                                              : std::nullopt;
 
@@ -325,7 +386,7 @@ int runRender (const juce::StringArray& arguments)
         playHead.emplace (*settings.bpm, settings.timeSignature, settings.sampleRate);
 
     plugin.setPlayHead (playHead ? &*playHead : nullptr);
-    plugin.setNonRealtime (true);
+    plugin.setNonRealtime (! settings.realtime);
     plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
     letPluginSettle();
 
@@ -335,8 +396,9 @@ int runRender (const juce::StringArray& arguments)
         letPluginSettle();
     }
 
+    Automation automation (plugin, rampTexts, settings.sampleRate, options.has ("gesture"));
     const auto latency = plugin.getLatencySamples();
-    const auto output = render (plugin, input.audio, settings, playHead ? &*playHead : nullptr);
+    const auto output = renderOnItsOwnThread ([&] { return render (plugin, input.audio, settings, playHead ? &*playHead : nullptr, automation); });
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
 
@@ -359,6 +421,9 @@ int runRender (const juce::StringArray& arguments)
         summary->setProperty ("timeSignature", settings.bpm ? juce::var (juce::String (settings.timeSignature.numerator) + "/" + juce::String (settings.timeSignature.denominator)) : juce::var());
         summary->setProperty ("bypass", settings.bypass);
         summary->setProperty ("prerollSeconds", settings.prerollSeconds);
+        summary->setProperty ("realtime", settings.realtime);
+        summary->setProperty ("automationChanges", automation.getNumChanges());
+        summary->setProperty ("gestures", options.has ("gesture"));
         summary->setProperty ("seconds", output.getNumSamples() / settings.sampleRate);
         summary->setProperty ("samples", output.getNumSamples());
         summary->setProperty ("channels", output.getNumChannels());
@@ -377,6 +442,13 @@ int runRender (const juce::StringArray& arguments)
 
     if (settings.prerollSeconds > 0.0)
         report ("  pre-roll: " + juce::String (settings.prerollSeconds, 3) + " s of silence, not written");
+
+    if (! rampTexts.empty())
+        report ("  automate: " + juce::String (static_cast<int> (rampTexts.size())) + " ramp(s), " + juce::String (automation.getNumChanges())
+                + " value(s) set between blocks" + (options.has ("gesture") ? ", inside change gestures" : ""));
+
+    if (settings.realtime)
+        report ("  paced:    in real time, not an offline render");
 
     report ("  latency:  " + juce::String (latency) + " samples, as the plug-in reports it (not compensated)");
     report ("  peak:     " + describePeak (peak));

@@ -20,7 +20,8 @@ const CommandUsage usages[] {
       "  render --plugin PATH (--input IN.wav | --generate demo|impulse|silence) --output OUT.wav\n"
       "         [--seconds S] [--layout IN:OUT] [--sample-rate HZ] [--block N]\n"
       "         [--bpm BPM] [--time-signature N/D] [--no-playhead]\n"
-      "         [--set ID=VALUE ...] [--state STATE.bin] [--bypass] [--preroll S] [--json]\n"
+      "         [--set ID=VALUE ...] [--state STATE.bin] [--bypass] [--preroll S]\n"
+      "         [--automate ID=FROM:TO@START:END ...] [--gesture] [--realtime] [--json]\n"
       "      Renders through the plug-in and writes a 32-bit float WAV with the output layout's\n"
       "      channels. Defaults: layout stereo:stereo (an input file's own channel count picks the\n"
       "      input side), 48000 Hz (an input file's own rate), block 512, 120 bpm in 4/4 on a\n"
@@ -29,6 +30,13 @@ const CommandUsage usages[] {
       "      that 'info' lists, the plug-in's own string ID (e.g. DryWet) or the exact name.\n"
       "      --preroll runs S seconds of silence first and drops their output, so that settings\n"
       "      and the plug-in's smoothing have settled when the input starts (default 0).\n"
+      "      --automate ramps a parameter from FROM to TO (each as VALUE above, text without ':'\n"
+      "      or '@') between START and END, in seconds of the input after the pre-roll: before\n"
+      "      each block that starts in that stretch the host sets the value at the block's start,\n"
+      "      and TO before the first block at or after END (START = END: a step). It goes to the\n"
+      "      plug-in as a DAW's automation does, in the next process call. --gesture wraps each\n"
+      "      parameter's run of changes in a change gesture, as a user turning a knob.\n"
+      "      --realtime renders as a live host does, not offline, each block at its time.\n"
       "      The demo signal: clicks on every beat, then a sustained chord, then room for echoes.\n" },
     { "save-state",
       "  save-state --plugin PATH --output STATE.bin [--set ID=VALUE ...]\n"
