@@ -6,6 +6,13 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <xmmintrin.h>
+ #define ORMELT_INTERPOLATOR_SSE 1
+#else
+ #define ORMELT_INTERPOLATOR_SSE 0
+#endif
+
 namespace
 {
 constexpr int phases = 128;
@@ -50,6 +57,8 @@ double kernel (double x)
 struct BandLimitedInterpolator::Band
 {
     int reach = 0;
+    // The kernel's taps, padded with zero weights to a multiple of four, so that a read sums
+    // four lanes at once.
     int taps = 0;
     // (phases + 1) rows of taps weights: row p is the kernel for a fraction of p / phases.
     std::vector<float> weights;
@@ -70,7 +79,7 @@ struct Tables
             auto& band = bands[static_cast<size_t> (b)];
             const auto scale = std::pow (2.0, -b / 12.0);
             band.reach = static_cast<int> (std::ceil (BandLimitedInterpolator::zeroCrossings / scale));
-            band.taps = 2 * band.reach;
+            band.taps = (2 * band.reach + 3) / 4 * 4;
             band.weights.resize (static_cast<size_t> ((phases + 1) * band.taps));
 
             for (int p = 0; p <= phases; ++p)
@@ -80,7 +89,7 @@ struct Tables
                 double sum = 0.0;
                 std::array<double, maximumTaps> values {};
 
-                for (int j = 0; j < band.taps; ++j)
+                for (int j = 0; j < 2 * band.reach; ++j)
                 {
                     // Tap j reads the sample at whole + 1 - reach + j.
                     const auto offset = (1 - band.reach + j) - fraction;
@@ -115,40 +124,95 @@ const Band& bandFor (float speed) noexcept
     return tables.bands[static_cast<size_t> (b)];
 }
 
-/** The weights of a read, interpolated between the two nearest phases. */
-const float* weightsFor (const Band& band, float fraction, float* scratch) noexcept
+#if ORMELT_INTERPOLATOR_SSE
+inline float sumLanes (__m128 lanes) noexcept
+{
+    // (0 + 2) + (1 + 3), as the portable code adds them.
+    const auto pairs = _mm_add_ps (lanes, _mm_movehl_ps (lanes, lanes));
+    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+}
+#endif
+
+/** One read of numRings (one or two) rings: the kernel for the fraction, interpolated between
+    the two nearest phases, four taps at a time (the taps are a multiple of four), each four
+    weights applied to every ring before the next four are made, into four lanes of sums per
+    ring: a single running sum would have to add one product at a time. */
+template <int numRings>
+void readRings (const Band& band, const float* const* rings, std::int64_t mask, std::int64_t first, float fraction, float* results) noexcept
 {
     const auto position = std::clamp (fraction, 0.0f, 1.0f) * static_cast<float> (phases);
     const auto p = std::min (static_cast<int> (position), phases - 1);
     const auto a = position - static_cast<float> (p);
-    const auto* lower = band.weights.data() + p * band.taps;
-    const auto* upper = lower + band.taps;
-
-    for (int j = 0; j < band.taps; ++j)
-        scratch[j] = lower[j] + a * (upper[j] - lower[j]);
-
-    return scratch;
-}
-
-float dot (const float* ring, std::int64_t mask, std::int64_t first, const float* weights, int taps) noexcept
-{
+    const float* lower = band.weights.data() + p * band.taps;
+    const float* upper = lower + band.taps;
     const auto start = first & mask;
-    float sum = 0.0f;
 
-    if (start + taps <= mask + 1)
+    // Near the end of the ring the taps wrap: gathered into one piece first.
+    float gathered[numRings][maximumTaps];
+    const float* samples[numRings];
+
+    for (int ch = 0; ch < numRings; ++ch)
     {
-        const auto* samples = ring + start;
+        if (start + band.taps <= mask + 1)
+        {
+            samples[ch] = rings[ch] + start;
+        }
+        else
+        {
+            for (int j = 0; j < band.taps; ++j)
+                gathered[ch][j] = rings[ch][(first + j) & mask];
 
-        for (int j = 0; j < taps; ++j)
-            sum += weights[j] * samples[j];
-
-        return sum;
+            samples[ch] = gathered[ch];
+        }
     }
 
-    for (int j = 0; j < taps; ++j)
-        sum += weights[j] * ring[(first + j) & mask];
+#if ORMELT_INTERPOLATOR_SSE
+    const auto weight = _mm_set1_ps (a);
+    __m128 lanes[numRings];
 
-    return sum;
+    for (int ch = 0; ch < numRings; ++ch)
+        lanes[ch] = _mm_setzero_ps();
+
+    for (int j = 0; j < band.taps; j += 4)
+    {
+        const auto below = _mm_loadu_ps (lower + j);
+        const auto weights = _mm_add_ps (below, _mm_mul_ps (weight, _mm_sub_ps (_mm_loadu_ps (upper + j), below)));
+
+        for (int ch = 0; ch < numRings; ++ch)
+            lanes[ch] = _mm_add_ps (lanes[ch], _mm_mul_ps (weights, _mm_loadu_ps (samples[ch] + j)));
+    }
+
+    for (int ch = 0; ch < numRings; ++ch)
+        results[ch] = sumLanes (lanes[ch]);
+#else
+    float lanes[numRings][4] {};
+
+    for (int j = 0; j < band.taps; j += 4)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto weight = lower[j + k] + a * (upper[j + k] - lower[j + k]);
+
+            for (int ch = 0; ch < numRings; ++ch)
+                lanes[ch][k] += weight * samples[ch][j + k];
+        }
+    }
+
+    for (int ch = 0; ch < numRings; ++ch)
+        results[ch] = (lanes[ch][0] + lanes[ch][2]) + (lanes[ch][1] + lanes[ch][3]);
+#endif
+}
+
+/** Any number of rings, two at a time. */
+void readRings (const Band& band, const float* const* rings, int numRings, std::int64_t mask, std::int64_t first, float fraction, float* results) noexcept
+{
+    int ch = 0;
+
+    for (; ch + 2 <= numRings; ch += 2)
+        readRings<2> (band, rings + ch, mask, first, fraction, results + ch);
+
+    if (ch < numRings)
+        readRings<1> (band, rings + ch, mask, first, fraction, results + ch);
 }
 } // namespace
 
@@ -171,13 +235,58 @@ int BandLimitedInterpolator::getReach() const noexcept
     return band->reach;
 }
 
+int BandLimitedInterpolator::getReachAhead() const noexcept
+{
+    return band->taps - band->reach;
+}
+
 void BandLimitedInterpolator::read (const float* const* rings, int numRings, std::int64_t mask, std::int64_t whole, float fraction, float* results) const noexcept
 {
-    const auto& kernelBand = *band;
-    float scratch[maximumTaps];
-    const auto* weights = weightsFor (kernelBand, fraction, scratch);
-    const auto first = whole + 1 - kernelBand.reach;
+    readRings (*band, rings, numRings, mask, whole + 1 - band->reach, fraction, results);
+}
 
-    for (int ch = 0; ch < numRings; ++ch)
-        results[ch] = dot (rings[ch], mask, first, weights, kernelBand.taps);
+namespace
+{
+template <int numRings>
+double readSpanOf (const Band& band, const float* const* rings, std::int64_t mask, double position, double step, int numSamples, float* const* outputs, int offset) noexcept
+{
+    float results[numRings];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto whole = static_cast<std::int64_t> (std::floor (position));
+        readRings<numRings> (band, rings, mask, whole + 1 - band.reach, static_cast<float> (position - static_cast<double> (whole)), results);
+
+        for (int ch = 0; ch < numRings; ++ch)
+            outputs[ch][offset + i] = results[ch];
+
+        position += step;
+    }
+
+    return position;
+}
+} // namespace
+
+double BandLimitedInterpolator::readSpan (const float* const* rings, int numRings, std::int64_t mask, double position, double step, int numSamples, float* const* outputs, int offset) const noexcept
+{
+    if (numRings == 1)
+        return readSpanOf<1> (*band, rings, mask, position, step, numSamples, outputs, offset);
+
+    if (numRings == 2)
+        return readSpanOf<2> (*band, rings, mask, position, step, numSamples, outputs, offset);
+
+    float results[16];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto whole = static_cast<std::int64_t> (std::floor (position));
+        readRings (*band, rings, numRings, mask, whole + 1 - band->reach, static_cast<float> (position - static_cast<double> (whole)), results);
+
+        for (int ch = 0; ch < numRings; ++ch)
+            outputs[ch][offset + i] = results[ch];
+
+        position += step;
+    }
+
+    return position;
 }

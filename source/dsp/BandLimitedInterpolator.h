@@ -27,13 +27,20 @@ public:
     void setSpeed (float speed) noexcept;
 
     /** How far a read at the current speed reaches on either side of its position, in samples:
-        it covers whole + 1 - reach to whole + reach. */
+        it covers whole + 1 - reach to whole + reach, and up to three samples beyond with a
+        weight of 0 (getReachAhead), which must be readable too. */
     int getReach() const noexcept;
+    int getReachAhead() const noexcept;
 
     /** The weighted sums around position (whole + fraction, fraction in 0..1) of several rings
         of samples (the channels of one signal): rings[ch][index & mask] for every index the
         kernel covers, which must all hold samples. */
     void read (const float* const* rings, int numRings, std::int64_t mask, std::int64_t whole, float fraction, float* results) const noexcept;
+
+    /** numSamples reads, from position on in steps of step, into outputs[ch][offset + i]: what
+        read gives at each of those positions, the position advanced by adding step each time.
+        Returns the position after the last step. */
+    double readSpan (const float* const* rings, int numRings, std::int64_t mask, double position, double step, int numSamples, float* const* outputs, int offset) const noexcept;
 
     struct Band;
 

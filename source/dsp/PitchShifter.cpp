@@ -81,14 +81,9 @@ int roundedRate (double sampleRate)
     the old alignment to one at the new. */
 struct PitchShifter::Impl
 {
-    struct Head
-    {
-        double position = 0.0;
-        std::int64_t run = 0;
-    };
-
     struct Reader
     {
+        double position = 0.0;
         std::int64_t run = 0;
         BandLimitedInterpolator interpolator;
     };
@@ -116,12 +111,12 @@ struct PitchShifter::Impl
     float requestedFactor = 1.0f;
     bool running = false;
     std::int64_t readStart = 0;
-    Head nominal;
-    Reader reader, fadingReader;
+    // The nominal place, and the readers ahead of it by the alignment: during a crossfade of
+    // alignments, leaving reads at the old one.
+    Reader nominal, reader, leaving;
     bool crossfading = false;
     int headFadePosition = 0;
     double aligned = 0.0;
-    double fadingFrom = 0.0;
     float mix = 0.0f;
     std::int64_t underruns = 0;
 
@@ -133,8 +128,13 @@ struct PitchShifter::Impl
     void skip (const float* const* input, int numSamples) noexcept;
 
     double alignmentFor (double speed) const noexcept;
-    bool read (Reader& at, double alignment, float* samples) noexcept;
-    bool renderShifted (float* samples) noexcept;
+    double speedAt (Reader& at) const noexcept;
+    void step (Reader& at, double time) const noexcept { at.position = stretched.advance (at.position, at.run, time); }
+    bool isReadable (double first, double last, const BandLimitedInterpolator& interpolator) const noexcept;
+    bool read (Reader& at, float* samples) noexcept;
+    bool renderOne (float* samples) noexcept;
+    int renderSpan (float* const* output, int offset, int maximumSamples) noexcept;
+    void copyDelayed (float* const* output, int offset, std::int64_t t, int numSamples) const noexcept;
 };
 
 void PitchShifter::Impl::configure (int channels, int length, double sampleRate, int maximumBlock)
@@ -215,41 +215,51 @@ void PitchShifter::Impl::startStream() noexcept
     running = true;
     stretched.start (requestedFactor);
     readStart = inputCount + latency;
-    nominal = {};
-    reader.run = 0;
+    nominal.position = 0.0;
+    nominal.run = 0;
     aligned = alignmentFor (stretched.getRunSpeed (0));
+    reader.run = 0;
+    reader.position = stretched.advance (0.0, reader.run, aligned);
     crossfading = false;
 }
 
-bool PitchShifter::Impl::read (Reader& at, double alignment, float* samples) noexcept
+double PitchShifter::Impl::speedAt (Reader& at) const noexcept
 {
-    at.run = nominal.run;
-    const auto position = stretched.advance (nominal.position, at.run, alignment);
-    const auto whole = static_cast<std::int64_t> (std::floor (position));
-    at.interpolator.setSpeed (static_cast<float> (stretched.getRunSpeed (at.run)));
-    const auto reach = at.interpolator.getReach();
-    const auto first = whole + 1 - reach;
-    const auto end = whole + reach + 1;
+    at.run = stretched.findRun (at.run, static_cast<std::int64_t> (std::floor (at.position)));
+    return stretched.getRunSpeed (at.run);
+}
 
+bool PitchShifter::Impl::isReadable (double first, double last, const BandLimitedInterpolator& interpolator) const noexcept
+{
     // Before the stream's first sample there is nothing stretched yet; beyond its last, the
-    // stretcher has not caught up, which the latency is chosen never to allow.
-    if (first < 0 || end > stretched.getLength() || first < stretched.getLength() - stretched.getCapacity())
+    // stretcher has not caught up, which the latency is chosen never to allow; further back
+    // than the ring holds it has been written over.
+    const auto lowest = static_cast<std::int64_t> (std::floor (first)) + 1 - interpolator.getReach();
+    const auto end = static_cast<std::int64_t> (std::floor (last)) + interpolator.getReachAhead() + 1;
+    return lowest >= 0 && end <= stretched.getLength() && lowest >= stretched.getLength() - stretched.getCapacity();
+}
+
+bool PitchShifter::Impl::read (Reader& at, float* samples) noexcept
+{
+    at.interpolator.setSpeed (static_cast<float> (speedAt (at)));
+
+    if (! isReadable (at.position, at.position, at.interpolator))
     {
-        if (end > stretched.getLength() && first >= 0)
+        if (std::floor (at.position) + at.interpolator.getReachAhead() + 1 > static_cast<double> (stretched.getLength()))
             ++underruns;
 
         std::fill (samples, samples + numChannels, 0.0f);
         return false;
     }
 
-    at.interpolator.read (stretched.getRings(), numChannels, stretched.getMask(), whole, static_cast<float> (position - static_cast<double> (whole)), samples);
+    const auto whole = static_cast<std::int64_t> (std::floor (at.position));
+    at.interpolator.read (stretched.getRings(), numChannels, stretched.getMask(), whole, static_cast<float> (at.position - static_cast<double> (whole)), samples);
     return true;
 }
 
-bool PitchShifter::Impl::renderShifted (float* samples) noexcept
+bool PitchShifter::Impl::renderOne (float* samples) noexcept
 {
-    nominal.run = stretched.findRun (nominal.run, static_cast<std::int64_t> (std::floor (nominal.position)));
-    const auto speed = stretched.getRunSpeed (nominal.run);
+    const auto speed = speedAt (nominal);
     const auto target = alignmentFor (speed);
 
     if (! crossfading)
@@ -258,14 +268,18 @@ bool PitchShifter::Impl::renderShifted (float* samples) noexcept
 
         if (std::abs (error) > jumpThreshold)
         {
-            fadingFrom = aligned;
+            leaving.position = reader.position;
+            leaving.run = reader.run;
+            step (reader, error);
             aligned = target;
             crossfading = true;
             headFadePosition = 0;
         }
-        else
+        else if (error != 0.0)
         {
-            aligned += std::clamp (error, -0.005, 0.005);
+            const auto move = std::clamp (error, -0.005, 0.005);
+            step (reader, move);
+            aligned += move;
         }
     }
 
@@ -274,25 +288,102 @@ bool PitchShifter::Impl::renderShifted (float* samples) noexcept
     // At exactly 1 the delayed input plays: once it has faded in, the reader only keeps pace.
     if (wanted || crossfading || mix > 0.0f)
     {
-        const auto valid = read (reader, aligned, samples);
+        const auto valid = read (reader, samples);
         wanted = wanted && valid;
 
         if (crossfading)
         {
-            std::array<float, maximumChannels> leaving {};
-            const auto leavingValid = read (fadingReader, fadingFrom, leaving.data());
+            std::array<float, maximumChannels> old {};
+            const auto oldValid = read (leaving, old.data());
             const auto gain = static_cast<float> (++headFadePosition) / static_cast<float> (headFadeLength);
 
             for (int ch = 0; ch < numChannels; ++ch)
-                samples[ch] = leaving[static_cast<size_t> (ch)] + gain * (samples[ch] - leaving[static_cast<size_t> (ch)]);
+                samples[ch] = old[static_cast<size_t> (ch)] + gain * (samples[ch] - old[static_cast<size_t> (ch)]);
 
-            wanted = speed != 1.0 && (valid || leavingValid);
+            wanted = speed != 1.0 && (valid || oldValid);
             crossfading = headFadePosition < headFadeLength;
+            step (leaving, 1.0);
         }
     }
 
-    nominal.position += speed;
+    step (nominal, 1.0);
+    step (reader, 1.0);
     return wanted;
+}
+
+namespace
+{
+/** How many whole steps of speed stay short of a boundary distance away: those a span may take
+    without a step reaching the next run (one to spare against rounding). */
+int stepsBefore (double distance, double speed)
+{
+    return static_cast<int> (std::min (1.0e9, std::ceil (distance / speed))) - 2;
+}
+} // namespace
+
+int PitchShifter::Impl::renderSpan (float* const* output, int offset, int maximumSamples) noexcept
+{
+    // Only while nothing moves: no crossfade, the alignment settled, the mix at its end.
+    if (crossfading)
+        return 0;
+
+    const auto speed = speedAt (nominal);
+
+    if (alignmentFor (speed) != aligned)
+        return 0;
+
+    const auto readerSpeed = speedAt (reader);
+    const auto wanted = speed != 1.0;
+
+    if (mix != (wanted ? 1.0f : 0.0f))
+        return 0;
+
+    auto span = maximumSamples;
+
+    for (const auto* at : { &nominal, &reader })
+        if (const auto next = stretched.getRunStart (at->run + 1); next >= 0)
+            span = std::min (span, stepsBefore (static_cast<double> (next) - at->position, at == &nominal ? speed : readerSpeed));
+
+    if (span < 1)
+        return 0;
+
+    if (wanted)
+    {
+        reader.interpolator.setSpeed (static_cast<float> (readerSpeed));
+        const auto last = reader.position + readerSpeed * span;
+
+        if (! isReadable (reader.position, last, reader.interpolator))
+            return 0;
+
+        reader.position = reader.interpolator.readSpan (stretched.getRings(), numChannels, stretched.getMask(), reader.position, readerSpeed, span, output, offset);
+    }
+    else
+    {
+        copyDelayed (output, offset, inputCount + offset, span);
+
+        for (int i = 0; i < span; ++i)
+            reader.position += readerSpeed;
+    }
+
+    for (int i = 0; i < span; ++i)
+        nominal.position += speed;
+
+    return span;
+}
+
+void PitchShifter::Impl::copyDelayed (float* const* output, int offset, std::int64_t t, int numSamples) const noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* ring = history[static_cast<size_t> (ch)];
+        auto* out = output[ch] + offset;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto delayed = t + i - latency;
+            out[i] = delayed >= 0 ? ring[delayed & historyMask] : 0.0f;
+        }
+    }
 }
 
 void PitchShifter::Impl::process (const float* const* input, float* const* output, int numSamples) noexcept
@@ -312,23 +403,39 @@ void PitchShifter::Impl::process (const float* const* input, float* const* outpu
     const auto fadeStep = 1.0f / static_cast<float> (fadeLength);
     std::array<float, maximumChannels> shifted {};
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         const auto t = inputCount + i;
-        auto wanted = false;
 
-        if (shifting && t >= readStart)
-            wanted = renderShifted (shifted.data());
+        // Before the stream has come through, the delayed input.
+        if (! shifting || t < readStart)
+        {
+            const auto span = shifting ? static_cast<int> (std::min<std::int64_t> (numSamples - i, readStart - t)) : numSamples - i;
+            copyDelayed (output, i, t, span);
+            i += span;
+            continue;
+        }
 
+        // Runs of samples in one state go at once; every change of state goes sample by sample,
+        // so that where the host's blocks fall changes nothing.
+        if (const auto span = renderSpan (output, i, numSamples - i); span > 0)
+        {
+            i += span;
+            continue;
+        }
+
+        const auto wanted = renderOne (shifted.data());
         mix = wanted ? std::min (1.0f, mix + fadeStep) : std::max (0.0f, mix - fadeStep);
-
         const auto delayed = t - latency;
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto plain = delayed >= 0 ? history[static_cast<size_t> (ch)][delayed & historyMask] : 0.0f;
-            output[ch][i] = mix > 0.0f ? plain + mix * (shifted[static_cast<size_t> (ch)] - plain) : plain;
+            const auto shiftedSample = shifted[static_cast<size_t> (ch)];
+            output[ch][i] = mix == 1.0f ? shiftedSample : (mix == 0.0f ? plain : plain + mix * (shiftedSample - plain));
         }
+
+        ++i;
     }
 
     inputCount += numSamples;

@@ -134,18 +134,27 @@ void StretchedSignal::write (const float* const* input, int numSamples, float fa
     if (stretcher == nullptr)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        auto* frame = chunk.data() + chunkFill * numChannels;
+        const auto n = std::min (numSamples - done, chunkSize - chunkFill);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            // One NaN would stay in the overlaps and the searches for good.
-            const auto sample = input[ch][i];
-            frame[ch] = std::isfinite (sample) ? sample : 0.0f;
+            const auto* source = input[ch] + done;
+            auto* frames = chunk.data() + chunkFill * numChannels + ch;
+
+            for (int i = 0; i < n; ++i)
+            {
+                // One NaN would stay in the overlaps and the searches for good.
+                const auto sample = source[i];
+                frames[i * numChannels] = std::isfinite (sample) ? sample : 0.0f;
+            }
         }
 
-        if (++chunkFill == chunkSize)
+        done += n;
+        chunkFill += n;
+
+        if (chunkFill == chunkSize)
             flushChunk (factor);
     }
 }

@@ -64,6 +64,9 @@ public:
     std::int64_t findRun (std::int64_t nearRun, std::int64_t index) const noexcept;
     double getRunSpeed (std::int64_t run) const noexcept { return runs[static_cast<size_t> (run) % runs.size()].speed; }
 
+    /** Where a run starts, or -1 for a run not made yet. */
+    std::int64_t getRunStart (std::int64_t run) const noexcept { return run < numRuns ? runs[static_cast<size_t> (run) % runs.size()].start : -1; }
+
     /** Where a reader at position (in run, which is updated) gets to after time samples of
         reading each run at its speed; a negative time goes back. */
     double advance (double position, std::int64_t& run, double time) const noexcept;
