@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+
 using namespace taps_testing;
 
 namespace
@@ -158,6 +160,35 @@ TEST (ProcessorTaps, UnshiftedPitchIsTheInputDelayedByTheLatency)
     EXPECT_LT (error / energy, 0.05);
 }
 
+// With pitch on the plug-in reports the shifter's block as its latency, at every rate, and
+// both paths keep it to the sample: the dry signal (dry/wet at 0) and a tap at 0 semitones and
+// no delay (dry/wet at 100) each give the impulse exactly that much later. Outside the rates the
+// shifter takes, the taps play unshifted and the same holds.
+TEST (ProcessorTaps, BothPathsAreDelayedByExactlyTheReportedLatencyAtEveryRate)
+{
+    for (const auto rate : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        HostedProcessor host (CS::stereo(), CS::stereo(), rate, 512);
+        keepOneTapAtZero (host);
+        setGlobal (*host, PT::PitchEnabled, 1.0f);
+
+        const auto blockLength = static_cast<int> (static_cast<double> (static_cast<float> (rate)) * 0.1);
+        ASSERT_TRUE (waitForLatency (*host, blockLength));
+
+        for (const auto dryWet : { 0.0f, 100.0f })
+        {
+            setGlobalReal (*host, PT::DryWet, dryWet);
+            host.runSilence (2 * blockLength + 4096);
+            const auto out = host.run (impulse (2, blockLength + 2048, 100));
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_NEAR (out.getSample (ch, i), i == 100 + blockLength ? 1.0f : 0.0f, 1.0e-6f) << "dry/wet " << dryWet << ", channel " << ch << ", sample " << i;
+        }
+    }
+}
+
 //==============================================================================
 struct LayoutCase
 {
@@ -209,6 +240,51 @@ TEST_P (ProcessorAllocations, ProcessBlockAllocatesNothingWithPitchOffOrOn)
 
     setGlobal (*host, PT::PitchEnabled, 0.0f);
     EXPECT_EQ (countBlocks (2), 0u) << "pitch switched off";
+}
+
+// Everything the audio thread touches was touched when it was prepared: no block waits for the
+// system to map a page, not even the first pass through ten seconds of delay memory, with pitch
+// on and taps shifting.
+TEST_P (ProcessorAllocations, ProcessBlockMapsNoNewMemory)
+{
+    const auto& layout = GetParam();
+    HostedProcessor host (layout.in, layout.out, 48000.0, 512);
+    auto& list = host->getDelayLineList();
+
+    for (int i = 0; i < 12; ++i)
+        list.addDelayLineAtPosition (0.4 * (i + 1), PT::Pitch, 0.05f + 0.075f * static_cast<float> (i));
+
+    setGlobal (*host, PT::PitchEnabled, 1.0f);
+    testing_support::deliverPostedMessages();
+
+    long faults = -1;
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (std::max (host.numInputs, host.numOutputs), 512);
+        juce::MidiBuffer midi;
+
+        const auto render = [&] (int numBlocks) {
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (int ch = 0; ch < host.numInputs; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.1f * std::sin (0.01f * static_cast<float> (b * 512 + i + ch)));
+
+                host->processBlock (buffer, midi);
+            }
+        };
+
+        // A few blocks for the thread's own stack, then eleven seconds: every delay reached.
+        render (8);
+        rusage before {}, after {};
+        getrusage (RUSAGE_THREAD, &before);
+        render (11 * 48000 / 512);
+        getrusage (RUSAGE_THREAD, &after);
+        faults = after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt;
+    });
+
+    audio.join();
+    EXPECT_EQ (faults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts,
