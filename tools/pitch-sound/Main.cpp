@@ -97,8 +97,13 @@ std::string number (double value, int decimals)
     if (! std::isfinite (value))
         return "n/a";
     char text[32];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, value + 0.0);
-    return text;
+    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
+
+    // What rounds to zero is zero, whichever side it came from.
+    std::string result (text);
+    if (result.front() == '-' && result.find_first_not_of ("-0.") == std::string::npos)
+        result.erase (0, 1);
+    return result;
 }
 
 std::string pitchText (double semitones)
