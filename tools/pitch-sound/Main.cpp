@@ -180,7 +180,7 @@ int main (int argc, char** argv)
         const juce::String value (i + 1 < argc ? argv[i + 1] : "");
         const auto lengths = juce::StringArray::fromTokens (value, "/", {});
 
-        if (option == "--only" && value.isNotEmpty())
+        if (option == "--only" && std::any_of (shifter_candidates::allKinds.begin(), shifter_candidates::allKinds.end(), [&] (auto kind) { return value == shifter_candidates::getId (kind); }))
             only.add (value);
         else if (option == "--soundtouch" && lengths.size() == 3 && value.containsOnly ("0123456789/"))
         {
