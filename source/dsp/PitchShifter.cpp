@@ -72,8 +72,9 @@ int roundedRate (double sampleRate)
 
     Within one WSOLA segment the stretched signal is the input at its own speed, so an event's
     time moves with where it falls in its segment, and the segments' search moves it again; on
-    average an echo transposed by s would come about k * (1/s - 1) samples late, k being 0.64
-    segments below 1 and 0.98 above (measured on the onsets of noise bursts). So the reader
+    average an echo transposed by s would come about k * (1/s - 1) samples late, k being 0.71
+    segments below 1 and 1.85 above (measured on the onsets of noise bursts; above 1 the search
+    lets a segment start later in the input). So the reader
     keeps a nominal place, which follows the runs as above, and reads that much time ahead of it
     (alignmentFor), at the speed of whichever run that lands in. When the nominal place enters a
     run of another speed, small differences of alignment are taken up by reading a little faster
@@ -173,8 +174,8 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
     if (PitchShifter::isSupportedSampleRate (rate) && stretched.configure (numChannels, rate, 2 * (latency + maximumBlockSize) + 4096))
     {
         // Measured on the onsets of noise bursts, from an octave down to an octave up.
-        alignmentBelowOne = 0.64 * stretched.getSegmentLength();
-        alignmentAboveOne = 0.98 * stretched.getSegmentLength();
+        alignmentBelowOne = 0.71 * stretched.getSegmentLength();
+        alignmentAboveOne = 1.85 * stretched.getSegmentLength();
     }
 
     configured = true;

@@ -8,11 +8,13 @@
 
 namespace
 {
-// The stretcher's windows, in milliseconds. A segment of 30 ms with 8 ms of overlap and a 12 ms
-// search keeps what it holds back, at an octave down, well inside the 100 ms a tap may delay
-// by, and is short enough for drums; the search is SoundTouch's quick one.
-constexpr int sequenceMilliseconds = 30;
-constexpr int seekWindowMilliseconds = 12;
+// The stretcher's windows, in milliseconds (bench/README.md weighs them). The search reaches over
+// 20 ms, longer than the period of a low C, so that chords splice where their waves meet; a
+// 25 ms segment keeps drums' hits single and sharp, and what the stretcher holds back at an
+// octave down (62 ms) inside the 100 ms a tap delays by. The search is SoundTouch's quick one:
+// the full one costs five times as much for no better sound.
+constexpr int sequenceMilliseconds = 25;
+constexpr int seekWindowMilliseconds = 20;
 constexpr int overlapMilliseconds = 8;
 
 constexpr float minimumFactor = 0.5f;

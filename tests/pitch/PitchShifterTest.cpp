@@ -260,7 +260,8 @@ TEST (PitchShifter, TransposesTheFrequency)
                 {
                     const auto expected = 440.0 * semitonesToFactor (semitones);
                     const auto measured = measureFrequency (output[(size_t) ch], (int) (sampleRate * 0.5), length, sampleRate);
-                    EXPECT_NEAR (cents (measured, expected), 0.0, 3.0) << "channel " << ch << ": " << measured << " Hz";
+                    // At 8 kHz a splice lands on a grid of 125 µs: a few cents.
+                    EXPECT_NEAR (cents (measured, expected), 0.0, sampleRate < 16000.0 ? 5.0 : 3.0) << "channel " << ch << ": " << measured << " Hz";
                     EXPECT_NEAR (peak (output[(size_t) ch], (int) (sampleRate * 0.5), length), 0.5f, 0.05f) << "channel " << ch;
                 }
             }
