@@ -19,19 +19,24 @@
 // the core allows, 1 s in the case's pace, then the measured blocks. Automation is set on the
 // rendering thread before processBlock, as JUCE's VST3 wrapper does.
 //
-// Each case runs free (blocks back to back, as a loaded machine would have them) and paced (each
-// block waits for its real-time deadline, so that the plug-in's own threads get the time between
-// blocks that they get in a host).
+// Each case runs free (blocks back to back at normal priority, as a loaded machine would have
+// them: the plug-in's other threads on the same core then take their time inside the blocks) and
+// paced (each block waits for its real-time deadline, and the rendering thread has real-time
+// scheduling as a host's audio thread does, where the system allows it: the plug-in's other
+// threads then run between the blocks, as in a host).
 //
 // Counters, over the measured blocks (at least 2000):
 //   cpu_median_us, cpu_p99_us, cpu_max_us   the rendering thread's own CPU time per block
 //       (CLOCK_THREAD_CPUTIME_ID), automation included;
 //   wall_median_us, wall_p99_us, wall_max_us   the same blocks' wall time, which also holds
-//       whatever else ran on the core meanwhile (the plug-in's other threads, when pinned to one);
+//       whatever else took the core meanwhile (free, the plug-in's other threads when pinned to
+//       one; paced, little but the system's own interrupts);
 //   cpu_p99_of_budget, wall_p99_of_budget   p99 over a block's 10.67 ms (0.5 is half of it);
 //   realtime   seconds of audio per second of the rendering thread's CPU time;
 //   late_blocks   blocks whose wall time exceeded 10.67 ms;
-//   blocks   how many blocks were measured.
+//   blocks   how many blocks were measured;
+//   rt_scheduling   (paced) 1 if the rendering thread got real-time scheduling (SCHED_FIFO), 0 if
+//       the system refused it and it ran at normal priority.
 // The time column is cpu_median_us.
 //
 // Pinned to one core, for example:
@@ -45,6 +50,9 @@
 #include <processor/MainPluginProcessor.h>
 
 #include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -376,7 +384,17 @@ private:
 struct BlockTimes
 {
     std::vector<double> cpu, wall;
+    bool realTimeScheduling = false;
 };
+
+/** Gives the calling thread the real-time scheduling a host's audio thread has, where the system
+    allows it: the plug-in's other threads then run between the blocks, not inside them. */
+bool runInRealTime()
+{
+    sched_param parameters {};
+    parameters.sched_priority = sched_get_priority_min (SCHED_FIFO) + 9;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
 
 /** Renders the case on a thread of its own, the host's audio thread, while this thread runs the
     message loop as a host's does. Returns the measured blocks' times. */
@@ -408,6 +426,9 @@ BlockTimes render (MainPluginProcessor& processor, const CaseSettings& settings,
                 buffer.copyFrom (ch, 0, input, ch, position, blockSize);
 
             position = (position + blockSize) % (input.getNumSamples() - blockSize);
+
+            if (paced && block == warmUpBlocks)
+                times.realTimeScheduling = runInRealTime();
 
             if (paced && block >= warmUpBlocks)
             {
@@ -498,6 +519,9 @@ void pitchCostBenchmark (benchmark::State& state, const CaseSettings& settings, 
         state.counters["wall_p99_of_budget"] = percentile (times.wall, 0.99) / blockSeconds;
         state.counters["realtime"] = cpuTotal > 0.0 ? static_cast<double> (times.cpu.size()) * blockSeconds / cpuTotal : 0.0;
         state.counters["late_blocks"] = late;
+
+        if (paced)
+            state.counters["rt_scheduling"] = times.realTimeScheduling ? 1.0 : 0.0;
     }
 }
 
