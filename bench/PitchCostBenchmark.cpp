@@ -63,6 +63,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,22 @@ const juce::AudioBuffer<float>& musicLikeInput()
 }
 
 //==============================================================================
+/** The taps of a list as its subscribers hear of them (message thread). */
+struct TapCounter : DelayLineList::Subscriber
+{
+    void onDelayLineUpdated (int id, const DelayLine* line) override
+    {
+        if (line != nullptr)
+            ids.insert (id);
+        else
+            ids.erase (id);
+    }
+
+    int count() const { return static_cast<int> (ids.size()); }
+
+    std::set<int> ids;
+};
+
 /**
     A processor as a host makes it: bus layout, rate, prepareToPlay, the default state through
     the message loop; then its taps replaced by the case's, and its settings made on the message
@@ -296,8 +313,10 @@ std::unique_ptr<MainPluginProcessor> makeProcessor (const CaseSettings& settings
     processor->prepareToPlay (sampleRate, blockSize);
 
     auto& list = processor->getDelayLineList();
+    TapCounter taps;
+    taps.subscribe (list);
 
-    if (! pumpMessagesUntil ([&] { return list.getNumDelayLines() > 0; }, 10.0))
+    if (! pumpMessagesUntil ([&] { return taps.count() > 0; }, 10.0))
         return nullptr;
 
     // Whatever else the default state brings along arrives before the taps are replaced.
@@ -322,7 +341,7 @@ std::unique_ptr<MainPluginProcessor> makeProcessor (const CaseSettings& settings
             list.addDelayLineAtPosition (bars);
     }
 
-    if (list.getNumDelayLines() != numTaps)
+    if (taps.count() != numTaps)
         return nullptr;
 
     if (settings.kind != Case::switchedOn)
