@@ -248,12 +248,13 @@ void BandLimitedInterpolator::read (const float* const* rings, int numRings, std
 namespace
 {
 template <int numRings>
-double readSpanOf (const Band& band, const float* const* rings, std::int64_t mask, double position, double step, int numSamples, float* const* outputs, int offset) noexcept
+double readSpanOf (const Band& band, const float* const* rings, std::int64_t mask, double position, const double* moves, double step, int numSamples, float* const* outputs, int offset) noexcept
 {
     float results[numRings];
 
     for (int i = 0; i < numSamples; ++i)
     {
+        position += moves[i];
         const auto whole = static_cast<std::int64_t> (std::floor (position));
         readRings<numRings> (band, rings, mask, whole + 1 - band.reach, static_cast<float> (position - static_cast<double> (whole)), results);
 
@@ -267,18 +268,19 @@ double readSpanOf (const Band& band, const float* const* rings, std::int64_t mas
 }
 } // namespace
 
-double BandLimitedInterpolator::readSpan (const float* const* rings, int numRings, std::int64_t mask, double position, double step, int numSamples, float* const* outputs, int offset) const noexcept
+double BandLimitedInterpolator::readSpan (const float* const* rings, int numRings, std::int64_t mask, double position, const double* moves, double step, int numSamples, float* const* outputs, int offset) const noexcept
 {
     if (numRings == 1)
-        return readSpanOf<1> (*band, rings, mask, position, step, numSamples, outputs, offset);
+        return readSpanOf<1> (*band, rings, mask, position, moves, step, numSamples, outputs, offset);
 
     if (numRings == 2)
-        return readSpanOf<2> (*band, rings, mask, position, step, numSamples, outputs, offset);
+        return readSpanOf<2> (*band, rings, mask, position, moves, step, numSamples, outputs, offset);
 
     float results[16];
 
     for (int i = 0; i < numSamples; ++i)
     {
+        position += moves[i];
         const auto whole = static_cast<std::int64_t> (std::floor (position));
         readRings (*band, rings, numRings, mask, whole + 1 - band->reach, static_cast<float> (position - static_cast<double> (whole)), results);
 

@@ -37,10 +37,10 @@ public:
         kernel covers, which must all hold samples. */
     void read (const float* const* rings, int numRings, std::int64_t mask, std::int64_t whole, float fraction, float* results) const noexcept;
 
-    /** numSamples reads, from position on in steps of step, into outputs[ch][offset + i]: what
-        read gives at each of those positions, the position advanced by adding step each time.
-        Returns the position after the last step. */
-    double readSpan (const float* const* rings, int numRings, std::int64_t mask, double position, double step, int numSamples, float* const* outputs, int offset) const noexcept;
+    /** numSamples reads into outputs[ch][offset + i]: what read gives at position, which before
+        each read moves by moves[i] and after it by step, adding each. Returns the position after
+        the last step. */
+    double readSpan (const float* const* rings, int numRings, std::int64_t mask, double position, const double* moves, double step, int numSamples, float* const* outputs, int offset) const noexcept;
 
     struct Band;
 

@@ -117,6 +117,8 @@ struct PitchShifter::Impl
     Reader nominal, reader, leaving;
     bool crossfading = false;
     int headFadePosition = 0;
+    // The most samples renderSpan takes at once.
+    static constexpr int maximumSpan = 512;
     double aligned = 0.0;
     float mix = 0.0f;
     std::int64_t underruns = 0;
@@ -324,13 +326,15 @@ int stepsBefore (double distance, double speed)
 
 int PitchShifter::Impl::renderSpan (float* const* output, int offset, int maximumSamples) noexcept
 {
-    // Only while nothing moves: no crossfade, the alignment settled, the mix at its end.
+    // Only while no crossfade runs and the mix is at its end; the alignment may be slewing, as
+    // it is all along while the factor is automated.
     if (crossfading)
         return 0;
 
     const auto speed = speedAt (nominal);
+    const auto target = alignmentFor (speed);
 
-    if (alignmentFor (speed) != aligned)
+    if (std::abs (target - aligned) > jumpThreshold)
         return 0;
 
     const auto readerSpeed = speedAt (reader);
@@ -339,11 +343,18 @@ int PitchShifter::Impl::renderSpan (float* const* output, int offset, int maximu
     if (mix != (wanted ? 1.0f : 0.0f))
         return 0;
 
-    auto span = maximumSamples;
+    // No step of either place may reach another run: a slewing reader moves up to half a percent
+    // further, either way.
+    auto span = std::min (maximumSamples, maximumSpan);
 
-    for (const auto* at : { &nominal, &reader })
-        if (const auto next = stretched.getRunStart (at->run + 1); next >= 0)
-            span = std::min (span, stepsBefore (static_cast<double> (next) - at->position, at == &nominal ? speed : readerSpeed));
+    if (const auto next = stretched.getRunStart (nominal.run + 1); next >= 0)
+        span = std::min (span, stepsBefore (static_cast<double> (next) - nominal.position, speed));
+
+    if (const auto next = stretched.getRunStart (reader.run + 1); next >= 0)
+        span = std::min (span, stepsBefore (static_cast<double> (next) - reader.position, readerSpeed * 1.01));
+
+    if (target < aligned)
+        span = std::min (span, stepsBefore (reader.position - static_cast<double> (stretched.getRunStart (reader.run)), readerSpeed * 0.01));
 
     if (span < 1)
         return 0;
@@ -351,19 +362,35 @@ int PitchShifter::Impl::renderSpan (float* const* output, int offset, int maximu
     if (wanted)
     {
         reader.interpolator.setSpeed (static_cast<float> (readerSpeed));
-        const auto last = reader.position + readerSpeed * span;
 
-        if (! isReadable (reader.position, last, reader.interpolator))
+        if (! isReadable (reader.position - readerSpeed * 0.01 * span, reader.position + readerSpeed * 1.01 * span, reader.interpolator))
             return 0;
+    }
 
-        reader.position = reader.interpolator.readSpan (stretched.getRings(), numChannels, stretched.getMask(), reader.position, readerSpeed, span, output, offset);
+    // The alignment's moves, sample by sample as renderOne makes them, each a move of the reader
+    // in its run before it reads.
+    std::array<double, maximumSpan> moves;
+
+    for (int i = 0; i < span; ++i)
+    {
+        const auto move = std::clamp (target - aligned, -0.005, 0.005);
+        aligned += move;
+        moves[static_cast<size_t> (i)] = move * readerSpeed;
+    }
+
+    if (wanted)
+    {
+        reader.position = reader.interpolator.readSpan (stretched.getRings(), numChannels, stretched.getMask(), reader.position, moves.data(), readerSpeed, span, output, offset);
     }
     else
     {
         copyDelayed (output, offset, inputCount + offset, span);
 
         for (int i = 0; i < span; ++i)
+        {
+            reader.position += moves[static_cast<size_t> (i)];
             reader.position += readerSpeed;
+        }
     }
 
     for (int i = 0; i < span; ++i)
