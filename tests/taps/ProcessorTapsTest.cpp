@@ -274,7 +274,15 @@ TEST_P (ProcessorAllocations, ProcessBlockMapsNoNewMemory)
             }
         };
 
-        // A few blocks for the thread's own stack, then eleven seconds: every delay reached.
+        // The stack as a host's long-running audio thread has it, a few blocks, then eleven
+        // seconds: every delay reached.
+        {
+            volatile char stack[256 * 1024];
+
+            for (size_t i = 0; i < sizeof (stack); i += 1024)
+                stack[i] = 0;
+        }
+
         render (8);
         rusage before {}, after {};
         getrusage (RUSAGE_THREAD, &before);
