@@ -87,16 +87,17 @@ bool StretchedSignal::configure (int channels, double sampleRate, int minimumCap
     // A chunk's output covers at least half a chunk of the ring, and each run at least one chunk.
     runs.assign (static_cast<size_t> (2 * capacity / chunkSize + 4), Run {});
 
-    // SoundTouch's buffers grow as they first need to: meeting the largest tempo changes here
-    // leaves the audio thread nothing to allocate.
+    // SoundTouch's buffers grow as they first need to: an octave down it holds back the most
+    // input, an octave up it gives the most output per chunk, and the moves between them give
+    // both at once. Meeting them here, for a few segments each, leaves the audio thread nothing
+    // to allocate.
     std::vector<float> noise (chunk.size());
     unsigned seed = 1;
+    start (minimumFactor);
 
-    for (const auto factor : { minimumFactor, maximumFactor, minimumFactor, 1.0f })
+    for (const auto factor : { minimumFactor, maximumFactor, minimumFactor, maximumFactor })
     {
-        start (factor);
-
-        for (int i = 0; i < 8 * (segmentLength + receiveLimit) / chunkSize; ++i)
+        for (int i = 0; i < 8 * segmentLength / chunkSize + 1; ++i)
         {
             for (auto& sample : noise)
             {
