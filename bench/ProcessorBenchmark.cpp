@@ -59,7 +59,7 @@ const char* nameOf (Pitch pitch)
     }
 }
 
-/** Gives each tap its pitch, and waits for the shifted inputs the pitches call for. */
+/** Gives each tap its pitch. */
 bool setTapPitches (DelayLineList& list, Pitch pitch, int numTaps)
 {
     struct Ids : DelayLineList::Subscriber
@@ -127,7 +127,7 @@ void processorBenchmark (benchmark::State& state, const Layout& layout, int numT
 
     if ((pitchCase == Pitch::four || pitchCase == Pitch::each) && ! setTapPitches (list, pitchCase, numTaps))
     {
-        state.SkipWithError ("the shifted inputs did not come");
+        state.SkipWithError ("the taps did not take their pitches");
         return;
     }
 

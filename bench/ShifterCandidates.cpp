@@ -127,7 +127,7 @@ class PitchShifterCandidate final : public Candidate
 public:
     PitchShifterCandidate (int channels, double sampleRate, int maximumBlockSize, double semitones)
     {
-        // As a tap's shifted input configures it: the latency is the block length of 100 ms.
+        // As a tap configures it: the latency is the block length of 100 ms.
         shifter.configure (channels, (int) (sampleRate * 0.1), (int) (sampleRate * 0.04), sampleRate, maximumBlockSize);
         setSemitones (semitones);
     }
