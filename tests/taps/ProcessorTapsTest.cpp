@@ -247,6 +247,10 @@ TEST_P (ProcessorAllocations, ProcessBlockAllocatesNothingWithPitchOffOrOn)
 // on and taps shifting.
 TEST_P (ProcessorAllocations, ProcessBlockMapsNoNewMemory)
 {
+#if ORMELT_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers map their shadow of the memory as it is first touched";
+#endif
+
     const auto& layout = GetParam();
     HostedProcessor host (layout.in, layout.out, 48000.0, 512);
     auto& list = host->getDelayLineList();
