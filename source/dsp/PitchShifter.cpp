@@ -52,7 +52,8 @@ float sanitiseFactor (float factor)
 }
 
 /** The least latency the stretcher needs at a rate: what it holds back at an octave down, a
-    chunk, the reader's kernel and the alignment of its segments (measured at 80 ms). */
+    chunk, the reader's kernel and the alignment of its segments, with the factor jumping between
+    the octaves from block to block (measured: 70 ms from 8 to 192 kHz; 10 more to spare). */
 int leastLatency (double sampleRate)
 {
     return static_cast<int> (std::ceil (sampleRate * 0.08));
@@ -173,6 +174,9 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
 
     // The reader lags what the stretcher has made by up to twice the latency (an octave up makes
     // two stretched samples per input sample), and reaches back a kernel and a crossfade's jump.
+    // At a rate the stretcher does not take, only the delayed input plays.
+    stretched.release();
+
     if (PitchShifter::isSupportedSampleRate (rate) && stretched.configure (numChannels, rate, 2 * (latency + maximumBlockSize) + 4096))
     {
         // Measured on the onsets of noise bursts, from an octave down to an octave up.

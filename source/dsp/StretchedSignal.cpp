@@ -254,3 +254,8 @@ double StretchedSignal::advance (double position, std::int64_t& run, double time
 
     return position + time * getRunSpeed (run);
 }
+
+void StretchedSignal::release() noexcept
+{
+    stretcher.reset();
+}

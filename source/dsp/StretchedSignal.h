@@ -38,6 +38,9 @@ public:
     bool configure (int numChannels, double sampleRate, int capacity);
     bool isConfigured() const noexcept { return stretcher != nullptr; }
 
+    /** Lets the stretcher go: nothing is stretched until the next configure. */
+    void release() noexcept;
+
     /** Forgets all input: the next sample written is the first of a new stream, and the first
         sample that comes out (index 0) stands for it. */
     void start (float factor) noexcept;

@@ -604,6 +604,16 @@ TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocati
     // Other settings do rebuild it, for the new rate.
     shifter.configure (2, blockLengthFor (96000.0), 3840, 96000.0, 512);
     EXPECT_EQ (shifter.getLatencyInSamples(), blockLengthFor (96000.0));
+
+    // And a rate it cannot stretch at leaves only the delayed input, whatever the factor.
+    shifter.configure (2, blockLengthFor (384000.0), 0, 384000.0, 512);
+    shifter.setTransposeFactor (1.5f);
+    const auto input = noise (2, 3 * blockLengthFor (384000.0));
+    const auto output = render (shifter, input);
+    const auto latency = (size_t) blockLengthFor (384000.0);
+
+    for (size_t i = latency; i < input[0].size(); ++i)
+        ASSERT_EQ (output[0][i], input[0][i - latency]) << "sample " << i;
 }
 
 // While skipped, the shifter only keeps its input: the first process after it plays that input
