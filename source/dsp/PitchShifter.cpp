@@ -172,9 +172,9 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
     headFadeLength = std::max (32, static_cast<int> (std::lround (rate * 0.005)));
     jumpThreshold = std::max (4.0, rate * 0.00025);
 
-    // The reader lags what the stretcher has made by up to twice the latency (an octave up makes
-    // two stretched samples per input sample), and reaches back a kernel and a crossfade's jump.
-    // At a rate the stretcher does not take, only the delayed input plays.
+    // At a rate the stretcher does not take, only the delayed input plays. Elsewhere the reader
+    // lags what the stretcher has made by up to twice the latency (an octave up makes two
+    // stretched samples per input sample), and reaches back a kernel and a crossfade's jump.
     stretched.release();
 
     if (PitchShifter::isSupportedSampleRate (rate) && stretched.configure (numChannels, rate, 2 * (latency + maximumBlockSize) + 4096))
