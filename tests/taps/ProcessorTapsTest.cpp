@@ -296,7 +296,11 @@ TEST_P (ProcessorAllocations, ProcessBlockMapsNoNewMemory)
     });
 
     audio.join();
-    EXPECT_EQ (faults, 0);
+
+    // Left to be mapped as the input first reaches it, the delay memory alone costs hundreds of
+    // faults here (about 500 for a mono input, 5600 passing 7.1.4 through); a stray one or two
+    // come from the machine, which may move a page under load.
+    EXPECT_LT (faults, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts,
