@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,11 @@
 
 namespace
 {
+std::int64_t powerOfTwoAtLeast (std::int64_t value)
+{
+    return static_cast<std::int64_t> (std::bit_ceil (static_cast<std::uint64_t> (std::max<std::int64_t> (1, value))));
+}
+
 constexpr int maximumChannels = 16;
 
 /** Flushes denormals while the stretcher runs: its overlaps decay into them after the input
@@ -31,16 +37,6 @@ private:
     unsigned int previous;
 #endif
 };
-
-std::int64_t nextPowerOfTwo (std::int64_t value)
-{
-    std::int64_t result = 1;
-
-    while (result < value)
-        result <<= 1;
-
-    return result;
-}
 
 float sanitiseFactor (float factor)
 {
@@ -161,7 +157,7 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
     rate = newRate;
     latency = PitchShifter::getLatencyFor (numChannels, blockLength, rate);
 
-    const auto historySize = nextPowerOfTwo (latency + maximumBlockSize + 1);
+    const auto historySize = powerOfTwoAtLeast (latency + maximumBlockSize + 1);
     historyStorage.assign (static_cast<size_t> (historySize * numChannels), 0.0f);
     historyMask = historySize - 1;
 

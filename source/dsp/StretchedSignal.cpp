@@ -3,11 +3,17 @@
 #include <soundtouch/SoundTouch.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
 namespace
 {
+std::int64_t powerOfTwoAtLeast (std::int64_t value)
+{
+    return static_cast<std::int64_t> (std::bit_ceil (static_cast<std::uint64_t> (std::max<std::int64_t> (1, value))));
+}
+
 // The stretcher's windows, in milliseconds (bench/README.md weighs them). The search reaches over
 // 20 ms, longer than the period of a low C, so that chords splice where their waves meet; a
 // 25 ms segment keeps drums' hits single and sharp, and what the stretcher holds back at an
@@ -19,16 +25,6 @@ constexpr int overlapMilliseconds = 8;
 
 constexpr float minimumFactor = 0.5f;
 constexpr float maximumFactor = 2.0f;
-
-std::int64_t nextPowerOfTwo (std::int64_t value)
-{
-    std::int64_t result = 1;
-
-    while (result < value)
-        result <<= 1;
-
-    return result;
-}
 
 /** Chunks of about 1.3 ms: small against the latency, large enough to keep calls cheap. */
 int chunkSizeFor (double sampleRate)
@@ -77,7 +73,7 @@ bool StretchedSignal::configure (int channels, double sampleRate, int minimumCap
     receiveLimit = 4 * (segmentLength + chunkSize);
     received.assign (static_cast<size_t> (receiveLimit * numChannels), 0.0f);
 
-    capacity = nextPowerOfTwo (std::max (minimumCapacity, 4 * receiveLimit));
+    capacity = powerOfTwoAtLeast (std::max (minimumCapacity, 4 * receiveLimit));
     storage.assign (static_cast<size_t> (capacity * numChannels), 0.0f);
     ringPointers.resize (static_cast<size_t> (numChannels));
 

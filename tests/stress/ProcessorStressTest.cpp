@@ -25,6 +25,26 @@ using PT = flat::ParameterType;
 constexpr int maxChannels = 12;
 constexpr int maxBlock = 512;
 
+/** A block of noise on every channel, numSamples long. */
+void fillWithNoise (juce::AudioBuffer<float>& buffer, int numSamples, std::mt19937& random)
+{
+    buffer.setSize (maxChannels, numSamples, false, false, true);
+
+    for (int ch = 0; ch < maxChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, std::uniform_real_distribution<float> (-1.0f, 1.0f) (random));
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
+}
+
 juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -90,12 +110,7 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
 
         for (int n = 0; ! stop.load(); ++n)
         {
-            const auto numSamples = sizes[static_cast<size_t> (n) % std::size (sizes)];
-            buffer.setSize (maxChannels, numSamples, false, false, true);
-
-            for (int ch = 0; ch < maxChannels; ++ch)
-                for (int i = 0; i < numSamples; ++i)
-                    buffer.setSample (ch, i, std::uniform_real_distribution<float> (-1.0f, 1.0f) (random));
+            fillWithNoise (buffer, sizes[static_cast<size_t> (n) % std::size (sizes)], random);
 
             if (n % 23 == 0)
                 processor->processBlockBypassed (buffer, midi);
@@ -106,10 +121,8 @@ TEST (ProcessorStress, AudioHostAndMessageThreadsTogether)
             if (n % 7 == 0)
                 parameters[n % parameters.size()]->setValue (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
 
-            for (int ch = 0; ch < maxChannels; ++ch)
-                for (int i = 0; i < numSamples; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        nonFinite = true;
+            if (! allFinite (buffer))
+                nonFinite = true;
 
             ++blocks;
         }
@@ -252,12 +265,7 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
 
         for (int n = 0; ! stop.load(); ++n)
         {
-            const auto numSamples = sizes[static_cast<size_t> (n) % std::size (sizes)];
-            buffer.setSize (maxChannels, numSamples, false, false, true);
-
-            for (int ch = 0; ch < maxChannels; ++ch)
-                for (int i = 0; i < numSamples; ++i)
-                    buffer.setSample (ch, i, std::uniform_real_distribution<float> (-1.0f, 1.0f) (random));
+            fillWithNoise (buffer, sizes[static_cast<size_t> (n) % std::size (sizes)], random);
 
             // A lane drawn over the pitch, and the switch now and then, as automation arrives.
             pitch->setValue (0.5f + 0.5f * std::sin (0.01f * static_cast<float> (n)));
@@ -267,10 +275,8 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
 
             processor->processBlock (buffer, midi);
 
-            for (int ch = 0; ch < maxChannels; ++ch)
-                for (int i = 0; i < numSamples; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        nonFinite = true;
+            if (! allFinite (buffer))
+                nonFinite = true;
 
             ++blocks;
         }

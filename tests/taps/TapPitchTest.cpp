@@ -65,30 +65,35 @@ protected:
         host.runSilence (8 * blockSize);
     }
 
+    /** Renders block by block on the calling thread; beforeBlock runs before each block. */
+    juce::AudioBuffer<float> renderBlocks (const juce::AudioBuffer<float>& input, const std::function<void (int)>& beforeBlock)
+    {
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+        {
+            beforeBlock (start);
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, start, blockSize);
+
+            host->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, buffer, ch, 0, blockSize);
+        }
+
+        return output;
+    }
+
     /** Renders on a thread of its own, as a host's audio thread, with the message loop idle;
         beforeBlock runs there before each block (automation from the audio thread). */
     juce::AudioBuffer<float> renderOnAudioThread (const juce::AudioBuffer<float>& input, const std::function<void (int)>& beforeBlock)
     {
-        juce::AudioBuffer<float> output (2, input.getNumSamples());
-
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
-            {
-                beforeBlock (start);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.copyFrom (ch, 0, input, ch, start, blockSize);
-
-                host->processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    output.copyFrom (ch, start, buffer, ch, 0, blockSize);
-            }
-        });
-
+        juce::AudioBuffer<float> output;
+        std::thread audio ([&] { output = renderBlocks (input, beforeBlock); });
         audio.join();
         return output;
     }
@@ -103,16 +108,13 @@ protected:
                                                        int editAt = -1,
                                                        const std::function<void()>& edit = {})
     {
-        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        juce::AudioBuffer<float> output;
         std::atomic<bool> done { false };
 
         std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
             const auto begin = std::chrono::steady_clock::now();
 
-            for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
-            {
+            output = renderBlocks (input, [&] (int start) {
                 if (paced)
                     std::this_thread::sleep_until (begin + std::chrono::microseconds (static_cast<long long> (start * 1.0e6 / sampleRate)));
 
@@ -124,15 +126,7 @@ protected:
                 }
 
                 beforeBlock (start);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.copyFrom (ch, 0, input, ch, start, blockSize);
-
-                host->processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    output.copyFrom (ch, start, buffer, ch, 0, blockSize);
-            }
+            });
 
             done = true;
         });
@@ -226,27 +220,14 @@ TEST_F (TapPitch, AnEditOfOneTapReachesItsEchoInFlight)
     makeTaps ({ 3.0f, 3.0f, 3.0f });
     const auto length = (3 * tapSpacing + 4800 + 14400 + latency) / blockSize * blockSize + 8 * blockSize;
     const auto input = toneBurst (length);
-    juce::AudioBuffer<float> output (2, length);
     auto& list = host->getDelayLineList();
     auto& pitch = findParameter (*host, PT::Pitch);
 
     // Rendered on the message thread itself, so that the edit lands between two given blocks.
-    for (int start = 0; start + blockSize <= length; start += blockSize)
-    {
+    const auto output = renderBlocks (input, [&] (int start) {
         if (start == 21504)
             list.setPosition (ids[1], list.findDelayLine (ids[1])->getPosition(), PT::Pitch, pitch.convertTo0to1 (-7.0f));
-
-        juce::AudioBuffer<float> block (2, blockSize);
-
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, blockSize);
-
-        juce::MidiBuffer midi;
-        host->processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, blockSize);
-    }
+    });
 
     const float expected[] { 3.0f, -7.0f, 3.0f };
 
