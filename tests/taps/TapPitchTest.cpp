@@ -426,3 +426,60 @@ TEST (TapPitchMemory, RepeatedPreparesFromHostThreadsHoldNoMoreMemory)
 #endif
     }
 }
+
+// Offline, the same session renders the same to the bit at every rate the stretcher takes, its
+// pitches moved by automation from the audio thread while it renders.
+TEST (TapPitchRates, TwoOfflineRendersAreIdenticalAtEveryRate)
+{
+    for (const auto rate : { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        std::array<juce::AudioBuffer<float>, 2> renders;
+
+        for (auto& render : renders)
+        {
+            HostedProcessor host (CS::stereo(), CS::stereo(), rate, blockSize);
+            auto& list = host->getDelayLineList();
+            auto& pitch = findParameter (*host, PT::Pitch);
+            list.removeAllDelayLines();
+
+            for (int k = 0; k < 4; ++k)
+                list.addDelayLineAtPosition (0.1 * (k + 1), PT::Pitch, pitch.convertTo0to1 (-9.0f + 6.0f * static_cast<float> (k)));
+
+            setGlobal (*host, PT::PitchEnabled, 1.0f);
+            setGlobalReal (*host, PT::DryWet, 100.0f);
+            host->setNonRealtime (true);
+            testing_support::deliverPostedMessages();
+
+            const auto length = static_cast<int> (rate * 1.5) / blockSize * blockSize;
+            const auto input = sine (2, length, 300.0, rate, 0.3f);
+
+            std::thread audio ([&] {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                render.setSize (2, length);
+
+                for (int start = 0; start < length; start += blockSize)
+                {
+                    setGlobalReal (*host, PT::Pitch, 3.0f * std::sin (static_cast<float> (start) / static_cast<float> (rate)));
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.copyFrom (ch, 0, input, ch, start, blockSize);
+
+                    host->processBlock (buffer, midi);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        render.copyFrom (ch, start, buffer, ch, 0, blockSize);
+                }
+            });
+
+            audio.join();
+        }
+
+        ASSERT_GT (renders[0].getMagnitude (0, renders[0].getNumSamples()), 0.05f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < renders[0].getNumSamples(); ++i)
+                ASSERT_EQ (renders[0].getSample (ch, i), renders[1].getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+}
