@@ -200,11 +200,6 @@ void DelayLine::latchBlock (double bpm, const TimeSignature& timeSignature) noex
     blockLatched = true;
 }
 
-int DelayLine::getPitchBlockLength (double sampleRate)
-{
-    return pitchShifterSettings (sampleRate).blockLength;
-}
-
 std::optional<HighLowPassFilter::Job> DelayLine::getFilterJob() noexcept
 {
     // Switched off, the filters pass the signal and keep their state.

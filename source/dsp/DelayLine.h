@@ -144,9 +144,6 @@ public:
     int getLatencyInSamples() const noexcept;
 
     //==============================================================================
-    /** The pitch shifter's block length at this rate: its latency. */
-    static int getPitchBlockLength (double sampleRate);
-
     /** The latency of the taps' pitch shifters with pitch on, for a layout. */
     static int getPitchLatency (double sampleRate, int numInputs);
 

@@ -13,7 +13,7 @@ ZeroedBuffer::~ZeroedBuffer()
     free();
 }
 
-void ZeroedBuffer::allocate (std::size_t newNumFloats, bool mapNow)
+void ZeroedBuffer::allocate (std::size_t newNumFloats)
 {
     free();
 
@@ -29,16 +29,13 @@ void ZeroedBuffer::allocate (std::size_t newNumFloats, bool mapNow)
         throw std::bad_alloc();
 
     // Committed pages are only backed when first touched: touch one word of each.
-    if (mapNow)
-    {
-        SYSTEM_INFO info;
-        ::GetSystemInfo (&info);
+    SYSTEM_INFO info;
+    ::GetSystemInfo (&info);
 
-        for (std::size_t offset = 0; offset < bytes; offset += info.dwPageSize)
-            static_cast<volatile char*> (memory)[offset] = 0;
-    }
+    for (std::size_t offset = 0; offset < bytes; offset += info.dwPageSize)
+        static_cast<volatile char*> (memory)[offset] = 0;
 #else
-    auto* memory = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (mapNow ? MAP_POPULATE : 0), -1, 0);
+    auto* memory = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
 
     if (memory == MAP_FAILED)
         throw std::bad_alloc();

@@ -6,10 +6,8 @@
     Floats that come zeroed straight from the system. Large allocations through malloc may come
     back from recycled memory that calloc has to clear, so this asks the system directly.
 
-    By default every page is mapped before allocate returns, so that the audio thread, which
-    reaches the memory later, never waits for the system to map a page on first touch. Asked
-    not to, a page is only mapped when first written (or read): for memory that may never be
-    reached at all.
+    Every page is mapped before allocate returns, so that the audio thread, which reaches the
+    memory later, never waits for the system to map a page on first touch.
 
     allocate throws std::bad_alloc when the system refuses.
 */
@@ -22,9 +20,8 @@ public:
     ZeroedBuffer (const ZeroedBuffer&) = delete;
     ZeroedBuffer& operator= (const ZeroedBuffer&) = delete;
 
-    /** Replaces the contents with numFloats zeros (or nothing, for 0), mapped at once or on
-        first touch. */
-    void allocate (std::size_t numFloats, bool mapNow = true);
+    /** Replaces the contents with numFloats zeros (or nothing, for 0), mapped. */
+    void allocate (std::size_t numFloats);
     void free() noexcept;
 
     float* get() const noexcept { return data; }
