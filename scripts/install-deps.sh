@@ -12,7 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libspdlog-dev libfmt-dev libtomlplusplus-dev
     flatbuffers-compiler libflatbuffers-dev
-    libreaderwriterqueue-dev librubberband-dev libsoundtouch-dev
+    libreaderwriterqueue-dev libfftw3-dev librubberband-dev libsoundtouch-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     clang-format-14

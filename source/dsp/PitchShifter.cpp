@@ -1,11 +1,15 @@
-#include <dsp/BandLimitedInterpolator.h>
 #include <dsp/PitchShifter.h>
-#include <dsp/StretchedSignal.h>
+#include <dsp/pitch/OnsetDetector.h>
+#include <dsp/pitch/RealFft.h>
+#include <dsp/pitch/ResidualGrains.h>
+#include <dsp/pitch/SpectralShifter.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <numbers>
 #include <vector>
 
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
@@ -14,15 +18,10 @@
 
 namespace
 {
-std::int64_t powerOfTwoAtLeast (std::int64_t value)
-{
-    return static_cast<std::int64_t> (std::bit_ceil (static_cast<std::uint64_t> (std::max<std::int64_t> (1, value))));
-}
-
 constexpr int maximumChannels = 16;
 
-/** Flushes denormals while the stretcher runs: its overlaps decay into them after the input
-    falls silent, and denormal arithmetic is slow enough to break the audio deadline. */
+/** Flushes denormals while frames are made: decaying overlaps fall into them once the input
+    is silent, and denormal arithmetic is slow enough to break the audio deadline. */
 class ScopedFlushDenormals
 {
 public:
@@ -43,439 +42,407 @@ float sanitiseFactor (float factor)
     if (! std::isfinite (factor))
         return 1.0f;
 
-    // Exactly 1 plays the delayed input, so it must survive untouched.
+    // Exactly 1 ends in the delayed input, so it must survive untouched.
     return factor == 1.0f ? 1.0f : std::clamp (factor, 0.5f, 2.0f);
-}
-
-/** The least latency the stretcher needs at a rate: what it holds back at an octave down, a
-    chunk, the reader's kernel and the alignment of its segments, with the factor jumping between
-    the octaves from block to block (measured: 70 ms from 8 to 192 kHz; 10 more to spare). */
-int leastLatency (double sampleRate)
-{
-    return static_cast<int> (std::ceil (sampleRate * 0.08));
 }
 
 int roundedRate (double sampleRate)
 {
     return sampleRate > 0.0 ? static_cast<int> (std::lround (sampleRate)) : 48000;
 }
+
+std::int64_t powerOfTwoAtLeast (std::int64_t value)
+{
+    return static_cast<std::int64_t> (std::bit_ceil (static_cast<std::uint64_t> (std::max<std::int64_t> (1, value))));
+}
+
+/** A ring of samples per channel, by absolute time. */
+struct Rings
+{
+    std::vector<float> storage;
+    std::array<float*, maximumChannels> channels {};
+    std::int64_t mask = 0;
+
+    void allocate (int numChannels, std::int64_t atLeast)
+    {
+        const auto size = powerOfTwoAtLeast (atLeast);
+        storage.assign (static_cast<size_t> (size * numChannels), 0.0f);
+        mask = size - 1;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[static_cast<size_t> (ch)] = storage.data() + ch * size;
+    }
+
+    void clear() noexcept { std::fill (storage.begin(), storage.end(), 0.0f); }
+    float& at (int ch, std::int64_t time) noexcept { return channels[static_cast<size_t> (ch)][time & mask]; }
+};
 } // namespace
 
-/*  Timeline. Input sample t is the t-th sample since the last reset, and output sample t leaves
-    with it. The plain delay gives input t - L at output t. The stretched signal's stream starts
-    at input streamStart; its sample 0 stands for that input sample, and a run of samples made
-    at tempo 1/s stands for s times fewer input samples. A reader that starts at readStart =
-    streamStart + L and reads each run at its speed s therefore stays with input t - L.
+/*  Timeline. Input sample t is the t-th since the last reset. The frame that ends at input e
+    covers [e - window, e) and is made as soon as sample e - 1 has arrived; its grain plays
+    from output e + lookahead, where lookahead = latency - window, so output t carries input
+    t - latency. Frames end where (e - stagger) is a multiple of the hop.
 
-    Within one WSOLA segment the stretched signal is the input at its own speed, so an event's
-    time moves with where it falls in its segment, and the segments' search moves it again; on
-    average an echo transposed by s would come about k * (1/s - 1) samples late, k being 0.71
-    segments below 1 and 1.85 above (measured on the onsets of noise bursts; above 1 the search
-    lets a segment start later in the input). So the reader
-    keeps a nominal place, which follows the runs as above, and reads that much time ahead of it
-    (alignmentFor), at the speed of whichever run that lands in. When the nominal place enters a
-    run of another speed, small differences of alignment are taken up by reading a little faster
-    or slower (at most half a percent: under 9 cents), larger ones by crossfading from a read at
-    the old alignment to one at the new. */
+    The residual (the input less its steady partials, untransposed) is known for input t once
+    the frame ending at t + window is made, lookahead samples before its output is due: the
+    grains that transpose it downwards may read that far ahead. */
 struct PitchShifter::Impl
 {
-    struct Reader
-    {
-        double position = 0.0;
-        std::int64_t run = 0;
-        BandLimitedInterpolator interpolator;
-    };
-
-    // Settings.
     int numChannels = 0;
-    int blockLength = 0;
     int latency = 0;
+    int window = 0;
+    int lookahead = 0;
+    int hop = 1;
+    int fftSize = 0;
     int maximumBlockSize = 0;
     int rate = 0;
     int fadeLength = 1;
-    int headFadeLength = 1;
-    double alignmentBelowOne = 0.0;
-    double alignmentAboveOne = 0.0;
-    double jumpThreshold = 0.0;
+    int framesToSettle = 1;
+    double stagger = 0.0;
     bool configured = false;
+    bool shifting = false;
 
-    // The input, for the delayed input and its crossfades.
-    std::vector<float> historyStorage;
-    std::array<float*, maximumChannels> history {};
-    std::int64_t historyMask = 0;
+    std::vector<float> analysisWindow, synthesisWindow, overlapWeight;
+    std::unique_ptr<float, RealFft::Deleter> frame;
+    std::array<SpectralShifter, maximumChannels> spectral;
+    OnsetDetector onsets;
+    ResidualGrains grains;
+
+    // By time: the input; the transposed grains summed; the untransposed steady part, by input
+    // time plus the window; the residual; how much of each output the frames from below cover.
+    Rings input, shifted, tonal, residual;
+    std::vector<float> residualWeight;
+    std::int64_t weightMask = 0;
+    std::array<float, 4096> weightSpan {};
+
     std::int64_t inputCount = 0;
-
-    StretchedSignal stretched;
+    std::int64_t nextFrameEnd = 0;
     float requestedFactor = 1.0f;
     bool running = false;
-    std::int64_t readStart = 0;
-    // The nominal place, and the readers ahead of it by the alignment: during a crossfade of
-    // alignments, leaving reads at the old one.
-    Reader nominal, reader, leaving;
-    bool crossfading = false;
-    int headFadePosition = 0;
-    // The most samples renderSpan takes at once.
-    static constexpr int maximumSpan = 512;
-    double aligned = 0.0;
-    float mix = 0.0f;
-    std::int64_t underruns = 0;
+    // Output from this time on comes from frames; before it, the input delayed.
+    std::int64_t framesCoverFrom = 0;
+    int alignedRun = 0;
+    int framesSinceDownwards = 1 << 20;
+    float mix = 1.0f;
 
     void configure (int channels, int length, double sampleRate, int maximumBlock);
     void reset() noexcept;
-    void writeHistory (const float* const* input, int numSamples) noexcept;
-    void startStream() noexcept;
-    void process (const float* const* input, float* const* output, int numSamples) noexcept;
-    void skip (const float* const* input, int numSamples) noexcept;
-
-    double alignmentFor (double speed) const noexcept;
-    double speedAt (Reader& at) const noexcept;
-    void step (Reader& at, double time) const noexcept { at.position = stretched.advance (at.position, at.run, time); }
-    bool isReadable (double first, double last, const BandLimitedInterpolator& interpolator) const noexcept;
-    bool read (Reader& at, float* samples) noexcept;
-    bool renderOne (float* samples) noexcept;
-    int renderSpan (float* const* output, int offset, int maximumSamples) noexcept;
-    void copyDelayed (float* const* output, int offset, std::int64_t t, int numSamples) const noexcept;
+    void start() noexcept;
+    void makeFrame() noexcept;
+    void process (const float* const* in, float* const* out, int numSamples) noexcept;
+    void skip (const float* const* in, int numSamples) noexcept;
+    void writeInput (const float* const* in, int numSamples) noexcept;
+    void copyDelayed (float* const* out, int offset, int numSamples) noexcept;
+    std::int64_t firstFrameEndFrom (std::int64_t time) const noexcept;
 };
 
 void PitchShifter::Impl::configure (int channels, int length, double sampleRate, int maximumBlock)
 {
     const auto newChannels = std::clamp (channels, 1, maximumChannels);
-    const auto newBlockLength = std::max (0, length);
+    const auto newLatency = std::max (0, length);
     const auto newMaximumBlock = std::max (1, maximumBlock);
     const auto newRate = roundedRate (sampleRate);
 
     // A host prepares again and again with the same settings: starting over is all it takes.
-    if (configured && newChannels == numChannels && newBlockLength == blockLength && newMaximumBlock == maximumBlockSize && newRate == rate)
+    if (configured && newChannels == numChannels && newLatency == latency && newMaximumBlock == maximumBlockSize && newRate == rate)
     {
         reset();
         return;
     }
 
     numChannels = newChannels;
-    blockLength = newBlockLength;
+    latency = newLatency;
     maximumBlockSize = newMaximumBlock;
     rate = newRate;
-    latency = PitchShifter::getLatencyFor (numChannels, blockLength, rate);
-
-    const auto historySize = powerOfTwoAtLeast (latency + maximumBlockSize + 1);
-    historyStorage.assign (static_cast<size_t> (historySize * numChannels), 0.0f);
-    historyMask = historySize - 1;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        history[static_cast<size_t> (ch)] = historyStorage.data() + ch * historySize;
-
+    shifting = PitchShifter::isSupportedSampleRate (rate) && latency >= 64;
     fadeLength = std::max (32, static_cast<int> (std::lround (rate * 0.01)));
-    headFadeLength = std::max (32, static_cast<int> (std::lround (rate * 0.005)));
-    jumpThreshold = std::max (4.0, rate * 0.00025);
 
-    // At a rate the stretcher does not take, only the delayed input plays. Elsewhere the reader
-    // lags what the stretcher has made by up to twice the latency (an octave up makes two
-    // stretched samples per input sample), and reaches back a kernel and a crossfade's jump.
-    stretched.release();
+    input.allocate (numChannels, latency + maximumBlockSize + 1);
 
-    if (PitchShifter::isSupportedSampleRate (rate) && stretched.configure (numChannels, rate, 2 * (latency + maximumBlockSize) + 4096))
+    if (shifting)
     {
-        // Measured on the onsets of noise bursts, from an octave down to an octave up.
-        alignmentBelowOne = 0.71 * stretched.getSegmentLength();
-        alignmentAboveOne = 1.85 * stretched.getSegmentLength();
+        // The whole latency is the window: the longer the frame, the cleaner a low chord.
+        window = latency;
+        lookahead = latency - window;
+        hop = std::max (1, window / 3);
+        fftSize = static_cast<int> (powerOfTwoAtLeast (static_cast<std::int64_t> (std::ceil (1.4 * window))));
+        framesToSettle = (latency + hop - 1) / hop + 1;
+
+        analysisWindow.resize (static_cast<size_t> (window));
+        synthesisWindow.resize (static_cast<size_t> (window));
+        overlapWeight.resize (static_cast<size_t> (window));
+
+        for (int i = 0; i < window; ++i)
+        {
+            const auto s = std::sin (std::numbers::pi * (i + 0.5) / window);
+            analysisWindow[static_cast<size_t> (i)] = static_cast<float> (s * s);
+        }
+
+        // Synthesis by the same window, scaled so that the overlapping frames sum to one.
+        for (int i = 0; i < window; ++i)
+        {
+            double sum = 0.0;
+
+            for (int j = i % hop; j < window; j += hop)
+                sum += static_cast<double> (analysisWindow[static_cast<size_t> (j)]) * analysisWindow[static_cast<size_t> (j)];
+
+            const auto a = static_cast<double> (analysisWindow[static_cast<size_t> (i)]);
+            synthesisWindow[static_cast<size_t> (i)] = static_cast<float> (a / (sum * fftSize));
+            overlapWeight[static_cast<size_t> (i)] = static_cast<float> (a * a / sum);
+        }
+
+        frame.reset (RealFft::allocateFloats (static_cast<size_t> (fftSize)));
+        std::memset (frame.get(), 0, sizeof (float) * static_cast<size_t> (fftSize));
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            spectral[static_cast<size_t> (ch)].configure (fftSize, hop, window);
+
+        onsets.prepare (rate);
+        grains.prepare (rate, lookahead, numChannels);
+
+        shifted.allocate (numChannels, latency + maximumBlockSize + 1);
+        tonal.allocate (numChannels, window + maximumBlockSize + 1);
+        residual.allocate (numChannels, latency + maximumBlockSize + static_cast<int> (rate * 0.1));
+        weightMask = powerOfTwoAtLeast (latency + maximumBlockSize + 1) - 1;
+        residualWeight.assign (static_cast<size_t> (weightMask + 1), 0.0f);
     }
 
     configured = true;
     reset();
 }
 
+std::int64_t PitchShifter::Impl::firstFrameEndFrom (std::int64_t time) const noexcept
+{
+    const auto offset = static_cast<std::int64_t> (std::floor (stagger * hop)) % hop;
+    auto end = time - ((time - offset) % hop + hop) % hop;
+
+    if (end < time || end <= 0)
+        end += hop;
+
+    return end;
+}
+
 void PitchShifter::Impl::reset() noexcept
 {
-    // Nothing is cleared: the history is read only where it was written since, and the stream
-    // starts afresh at the next process.
     inputCount = 0;
     running = false;
-    crossfading = false;
     mix = 0.0f;
+
+    if (! shifting)
+        return;
+
+    // Before sample 0 everything is silence: the frames that would have covered it are all
+    // silent too, so the frames cover the output from the start.
+    onsets.reset();
+    shifted.clear();
+    tonal.clear();
+    residual.clear();
+    std::fill (residualWeight.begin(), residualWeight.end(), 0.0f);
+    start();
+    framesCoverFrom = 0;
 }
 
-double PitchShifter::Impl::alignmentFor (double speed) const noexcept
-{
-    return (speed < 1.0 ? alignmentBelowOne : alignmentAboveOne) * (1.0 / speed - 1.0);
-}
-
-void PitchShifter::Impl::writeHistory (const float* const* input, int numSamples) noexcept
-{
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* ring = history[static_cast<size_t> (ch)];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto sample = input[ch][i];
-            ring[(inputCount + i) & historyMask] = std::isfinite (sample) ? sample : 0.0f;
-        }
-    }
-}
-
-void PitchShifter::Impl::startStream() noexcept
+void PitchShifter::Impl::start() noexcept
 {
     running = true;
-    stretched.start (requestedFactor);
-    readStart = inputCount + latency;
-    nominal.position = 0.0;
-    nominal.run = 0;
-    aligned = alignmentFor (stretched.getRunSpeed (0));
-    reader.run = 0;
-    reader.position = stretched.advance (0.0, reader.run, aligned);
-    crossfading = false;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        spectral[static_cast<size_t> (ch)].restart();
+
+    grains.reset();
+    nextFrameEnd = firstFrameEndFrom (inputCount);
+    framesCoverFrom = nextFrameEnd - hop + latency;
+    // What plays until the frames cover the output is the delayed input itself.
+    alignedRun = framesToSettle;
+    framesSinceDownwards = 1 << 20;
 }
 
-double PitchShifter::Impl::speedAt (Reader& at) const noexcept
-{
-    at.run = stretched.findRun (at.run, static_cast<std::int64_t> (std::floor (at.position)));
-    return stretched.getRunSpeed (at.run);
-}
-
-bool PitchShifter::Impl::isReadable (double first, double last, const BandLimitedInterpolator& interpolator) const noexcept
-{
-    // Before the stream's first sample there is nothing stretched yet; beyond its last, the
-    // stretcher has not caught up, which the latency is chosen never to allow; further back
-    // than the ring holds it has been written over.
-    const auto lowest = static_cast<std::int64_t> (std::floor (first)) + 1 - interpolator.getReach();
-    const auto end = static_cast<std::int64_t> (std::floor (last)) + interpolator.getReachAhead() + 1;
-    return lowest >= 0 && end <= stretched.getLength() && lowest >= stretched.getLength() - stretched.getCapacity();
-}
-
-bool PitchShifter::Impl::read (Reader& at, float* samples) noexcept
-{
-    at.interpolator.setSpeed (static_cast<float> (speedAt (at)));
-
-    if (! isReadable (at.position, at.position, at.interpolator))
-    {
-        if (std::floor (at.position) + at.interpolator.getReachAhead() + 1 > static_cast<double> (stretched.getLength()))
-            ++underruns;
-
-        std::fill (samples, samples + numChannels, 0.0f);
-        return false;
-    }
-
-    const auto whole = static_cast<std::int64_t> (std::floor (at.position));
-    at.interpolator.read (stretched.getRings(), numChannels, stretched.getMask(), whole, static_cast<float> (at.position - static_cast<double> (whole)), samples);
-    return true;
-}
-
-bool PitchShifter::Impl::renderOne (float* samples) noexcept
-{
-    const auto speed = speedAt (nominal);
-    const auto target = alignmentFor (speed);
-
-    if (! crossfading)
-    {
-        const auto error = target - aligned;
-
-        if (std::abs (error) > jumpThreshold)
-        {
-            leaving.position = reader.position;
-            leaving.run = reader.run;
-            step (reader, error);
-            aligned = target;
-            crossfading = true;
-            headFadePosition = 0;
-        }
-        else if (error != 0.0)
-        {
-            const auto move = std::clamp (error, -0.005, 0.005);
-            step (reader, move);
-            aligned += move;
-        }
-    }
-
-    auto wanted = speed != 1.0;
-
-    // At exactly 1 the delayed input plays: once it has faded in, the reader only keeps pace.
-    if (wanted || crossfading || mix > 0.0f)
-    {
-        const auto valid = read (reader, samples);
-        wanted = wanted && valid;
-
-        if (crossfading)
-        {
-            std::array<float, maximumChannels> old {};
-            const auto oldValid = read (leaving, old.data());
-            const auto gain = static_cast<float> (++headFadePosition) / static_cast<float> (headFadeLength);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                samples[ch] = old[static_cast<size_t> (ch)] + gain * (samples[ch] - old[static_cast<size_t> (ch)]);
-
-            wanted = speed != 1.0 && (valid || oldValid);
-            crossfading = headFadePosition < headFadeLength;
-            step (leaving, 1.0);
-        }
-    }
-
-    step (nominal, 1.0);
-    step (reader, 1.0);
-    return wanted;
-}
-
-namespace
-{
-/** How many whole steps of speed stay short of a boundary distance away: those a span may take
-    without a step reaching the next run (one to spare against rounding). */
-int stepsBefore (double distance, double speed)
-{
-    return static_cast<int> (std::min (1.0e9, std::ceil (distance / speed))) - 2;
-}
-} // namespace
-
-int PitchShifter::Impl::renderSpan (float* const* output, int offset, int maximumSamples) noexcept
-{
-    // Only while no crossfade runs and the mix is at its end; the alignment may be slewing, as
-    // it is all along while the factor is automated.
-    if (crossfading)
-        return 0;
-
-    const auto speed = speedAt (nominal);
-    const auto target = alignmentFor (speed);
-
-    if (std::abs (target - aligned) > jumpThreshold)
-        return 0;
-
-    const auto readerSpeed = speedAt (reader);
-    const auto wanted = speed != 1.0;
-
-    if (mix != (wanted ? 1.0f : 0.0f))
-        return 0;
-
-    // No step of either place may reach another run: a slewing reader moves up to half a percent
-    // further, either way.
-    auto span = std::min (maximumSamples, maximumSpan);
-
-    if (const auto next = stretched.getRunStart (nominal.run + 1); next >= 0)
-        span = std::min (span, stepsBefore (static_cast<double> (next) - nominal.position, speed));
-
-    if (const auto next = stretched.getRunStart (reader.run + 1); next >= 0)
-        span = std::min (span, stepsBefore (static_cast<double> (next) - reader.position, readerSpeed * 1.01));
-
-    if (target < aligned)
-        span = std::min (span, stepsBefore (reader.position - static_cast<double> (stretched.getRunStart (reader.run)), readerSpeed * 0.01));
-
-    if (span < 1)
-        return 0;
-
-    if (wanted)
-    {
-        reader.interpolator.setSpeed (static_cast<float> (readerSpeed));
-
-        if (! isReadable (reader.position - readerSpeed * 0.01 * span, reader.position + readerSpeed * 1.01 * span, reader.interpolator))
-            return 0;
-    }
-
-    // The alignment's moves, sample by sample as renderOne makes them, each a move of the reader
-    // in its run before it reads.
-    std::array<double, maximumSpan> moves;
-
-    for (int i = 0; i < span; ++i)
-    {
-        const auto move = std::clamp (target - aligned, -0.005, 0.005);
-        aligned += move;
-        moves[static_cast<size_t> (i)] = move * readerSpeed;
-    }
-
-    if (wanted)
-    {
-        reader.position = reader.interpolator.readSpan (stretched.getRings(), numChannels, stretched.getMask(), reader.position, moves.data(), readerSpeed, span, output, offset);
-    }
-    else
-    {
-        copyDelayed (output, offset, inputCount + offset, span);
-
-        for (int i = 0; i < span; ++i)
-        {
-            reader.position += moves[static_cast<size_t> (i)];
-            reader.position += readerSpeed;
-        }
-    }
-
-    for (int i = 0; i < span; ++i)
-        nominal.position += speed;
-
-    return span;
-}
-
-void PitchShifter::Impl::copyDelayed (float* const* output, int offset, std::int64_t t, int numSamples) const noexcept
+void PitchShifter::Impl::writeInput (const float* const* in, int numSamples) noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto* ring = history[static_cast<size_t> (ch)];
-        auto* out = output[ch] + offset;
-
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto delayed = t + i - latency;
-            out[i] = delayed >= 0 ? ring[delayed & historyMask] : 0.0f;
+            const auto sample = in[ch][i];
+            input.at (ch, inputCount + i) = std::isfinite (sample) ? sample : 0.0f;
         }
     }
 }
 
-void PitchShifter::Impl::process (const float* const* input, float* const* output, int numSamples) noexcept
+void PitchShifter::Impl::copyDelayed (float* const* out, int offset, int numSamples) noexcept
 {
-    const auto shifting = stretched.isConfigured();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = inputCount + i - latency;
+            out[ch][offset + i] = t >= 0 ? input.at (ch, t) : 0.0f;
+        }
+    }
+}
 
-    if (shifting && ! running)
-        startStream();
+void PitchShifter::Impl::makeFrame() noexcept
+{
+    const auto end = nextFrameEnd;
+    const auto factor = requestedFactor;
+    const auto downwards = factor < 1.0f;
+    framesSinceDownwards = downwards ? 0 : framesSinceDownwards + 1;
 
-    writeHistory (input, numSamples);
+    // The steady part is taken off the input as long as the grains may still be heard.
+    const auto tonalWanted = framesSinceDownwards <= framesToSettle;
+    const auto half = window / 2;
+    bool allAligned = factor == 1.0f;
 
-    // The whole block goes to the stretcher before any of it is read: the reader never waits
-    // for input that is already here.
-    if (shifting)
-        stretched.write (input, numSamples, requestedFactor);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* f = frame.get();
+        std::fill (f, f + fftSize, 0.0f);
+
+        // Centred on sample 0 and wrapped, so that a steady partial's lobe has one phase.
+        for (int i = 0; i < window; ++i)
+        {
+            const auto t = end - window + i;
+            const auto sample = t >= 0 ? input.at (ch, t) : 0.0f;
+            f[i >= half ? i - half : fftSize - half + i] = sample * analysisWindow[static_cast<size_t> (i)];
+        }
+
+        auto& shifter = spectral[static_cast<size_t> (ch)];
+        shifter.process (f, factor, tonalWanted);
+        allAligned = allAligned && shifter.isAligned();
+
+        const auto* grain = shifter.getShiftedGrain();
+        auto* ring = shifted.channels[static_cast<size_t> (ch)];
+
+        for (int i = 0; i < window; ++i)
+            ring[(end + lookahead + i) & shifted.mask] += grain[i >= half ? i - half : fftSize - half + i] * synthesisWindow[static_cast<size_t> (i)];
+
+        if (tonalWanted)
+        {
+            const auto* steady = shifter.getTonalGrain();
+            auto* tonalRing = tonal.channels[static_cast<size_t> (ch)];
+
+            for (int i = 0; i < window; ++i)
+                tonalRing[(end + i) & tonal.mask] += steady[i >= half ? i - half : fftSize - half + i] * synthesisWindow[static_cast<size_t> (i)];
+        }
+    }
+
+    if (downwards)
+        for (int i = 0; i < window; ++i)
+            residualWeight[static_cast<size_t> ((end + lookahead + i) & weightMask)] += overlapWeight[static_cast<size_t> (i)];
+
+    alignedRun = allAligned ? alignedRun + 1 : 0;
+}
+
+void PitchShifter::Impl::process (const float* const* in, float* const* out, int numSamples) noexcept
+{
+    if (! shifting)
+    {
+        writeInput (in, numSamples);
+        copyDelayed (out, 0, numSamples);
+        inputCount += numSamples;
+        return;
+    }
+
+    if (! running)
+        start();
+
+    writeInput (in, numSamples);
+    onsets.process (in, numChannels, numSamples, inputCount);
 
     const auto fadeStep = 1.0f / static_cast<float> (fadeLength);
-    std::array<float, maximumChannels> shifted {};
+    const auto start = inputCount;
 
     for (int i = 0; i < numSamples;)
     {
-        const auto t = inputCount + i;
+        const auto now = start + i;
+        const auto span = static_cast<int> (std::min<std::int64_t> (numSamples - i, nextFrameEnd - now));
 
-        // Before the stream has come through, the delayed input.
-        if (! shifting || t < readStart)
+        // The grains of the frames made so far, and the residual they leave, up to the next frame.
+        bool anyWeight = false;
+
+        for (int n = 0; n < span; ++n)
         {
-            const auto span = shifting ? static_cast<int> (std::min<std::int64_t> (numSamples - i, readStart - t)) : numSamples - i;
-            copyDelayed (output, i, t, span);
-            i += span;
-            continue;
+            auto& w = residualWeight[static_cast<size_t> ((now + n) & weightMask)];
+            weightSpan[static_cast<size_t> (n)] = w;
+            anyWeight = anyWeight || w > 0.0f;
+            w = 0.0f;
         }
-
-        // Runs of samples in one state go at once; every change of state goes sample by sample,
-        // so that where the host's blocks fall changes nothing.
-        if (const auto span = renderSpan (output, i, numSamples - i); span > 0)
-        {
-            i += span;
-            continue;
-        }
-
-        const auto wanted = renderOne (shifted.data());
-        mix = wanted ? std::min (1.0f, mix + fadeStep) : std::max (0.0f, mix - fadeStep);
-        const auto delayed = t - latency;
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto plain = delayed >= 0 ? history[static_cast<size_t> (ch)][delayed & historyMask] : 0.0f;
-            const auto shiftedSample = shifted[static_cast<size_t> (ch)];
-            output[ch][i] = mix == 1.0f ? shiftedSample : (mix == 0.0f ? plain : plain + mix * (shiftedSample - plain));
+            auto* o = out[ch] + i;
+
+            for (int n = 0; n < span; ++n)
+            {
+                auto& value = shifted.at (ch, now + n);
+                o[n] = value;
+                value = 0.0f;
+
+                auto& steady = tonal.at (ch, now + n);
+                const auto t = now + n - window;
+                residual.at (ch, t) = (t >= 0 ? input.at (ch, t) : 0.0f) - steady;
+                steady = 0.0f;
+            }
         }
 
-        ++i;
+        if (anyWeight)
+        {
+            float* offsetOut[maximumChannels];
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                offsetOut[ch] = out[ch] + i;
+
+            grains.render (residual.channels.data(), residual.mask, numChannels, now - latency, span, requestedFactor, onsets, weightSpan.data(), offsetOut);
+        }
+        else
+        {
+            // Keeps the onsets in step while no grain plays.
+            onsets.takeOnsetsUpTo (now + span - 1 - latency);
+        }
+
+        // Until the frames cover the output, and once they give the input itself back, the
+        // delayed input plays: fading between the two, though once aligned they are the same.
+        const auto target = now >= framesCoverFrom && alignedRun < framesToSettle ? 1.0f : 0.0f;
+
+        if (mix != target || target == 0.0f)
+        {
+            for (int n = 0; n < span; ++n)
+            {
+                const auto t = now + n;
+                const auto m = t >= framesCoverFrom && alignedRun < framesToSettle ? std::min (1.0f, mix + fadeStep) : std::max (0.0f, mix - fadeStep);
+                mix = m;
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const auto delayed = t - latency >= 0 ? input.at (ch, t - latency) : 0.0f;
+                    auto& o = out[ch][i + n];
+                    o = m == 0.0f ? delayed : delayed + m * (o - delayed);
+                }
+            }
+        }
+
+        i += span;
+
+        if (start + i == nextFrameEnd)
+        {
+            inputCount = nextFrameEnd;
+            makeFrame();
+            nextFrameEnd += hop;
+        }
     }
 
-    inputCount += numSamples;
+    inputCount = start + numSamples;
 }
 
-void PitchShifter::Impl::skip (const float* const* input, int numSamples) noexcept
+void PitchShifter::Impl::skip (const float* const* in, int numSamples) noexcept
 {
-    writeHistory (input, numSamples);
+    writeInput (in, numSamples);
+
+    if (shifting)
+        onsets.process (in, numChannels, numSamples, inputCount);
+
     inputCount += numSamples;
     running = false;
-    crossfading = false;
-    mix = 0.0f;
 }
 
 //==============================================================================
@@ -486,6 +453,11 @@ void PitchShifter::configure (int numChannels, int blockLength, int intervalSamp
 {
     (void) intervalSamples;
     impl->configure (numChannels, blockLength, sampleRate, maximumBlockSize);
+}
+
+void PitchShifter::setStagger (double fraction) noexcept
+{
+    impl->stagger = std::isfinite (fraction) ? fraction - std::floor (fraction) : 0.0;
 }
 
 void PitchShifter::setTransposeFactor (float factor)
@@ -500,11 +472,13 @@ void PitchShifter::process (const float* const* input, float* const* output, int
 
     ScopedFlushDenormals flushDenormals;
 
-    // The history holds a little more than the latency and the largest block: longer calls go
-    // in pieces.
+    // The rings hold a little more than the latency and the largest block: longer calls go in
+    // pieces.
+    const auto piece = std::min (impl->maximumBlockSize, static_cast<int> (impl->weightSpan.size()));
+
     for (int done = 0; done < numSamples;)
     {
-        const auto n = std::min (numSamples - done, impl->maximumBlockSize);
+        const auto n = std::min (numSamples - done, piece);
         const float* in[maximumChannels];
         float* out[maximumChannels];
 
@@ -544,7 +518,6 @@ void PitchShifter::reset()
 
 int PitchShifter::getLatencyInSamples() const noexcept { return impl->latency; }
 int PitchShifter::getNumChannels() const noexcept { return impl->numChannels; }
-std::int64_t PitchShifter::getUnderruns() const noexcept { return impl->underruns; }
 
 bool PitchShifter::isSupportedSampleRate (double sampleRate) noexcept
 {
@@ -554,11 +527,6 @@ bool PitchShifter::isSupportedSampleRate (double sampleRate) noexcept
 int PitchShifter::getLatencyFor (int numChannels, int blockLength, double sampleRate)
 {
     (void) numChannels;
-    const auto length = std::max (0, blockLength);
-
-    // Nothing is stretched there, so nothing delays by more than the block.
-    if (! isSupportedSampleRate (sampleRate))
-        return length;
-
-    return std::max (length, leastLatency (roundedRate (sampleRate)));
+    (void) sampleRate;
+    return std::max (0, blockLength);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+/**
+    Finds where the input's level jumps, from the power of all channels together, so that every
+    channel hears one decision and a stereo attack stays one attack.
+
+    A 1 ms follower against a 30 ms one: an onset is where the quick one rises to six times the
+    slow one (about 8 dB), no more than 40 dB under the loudest of the last second, at most one
+    in 50 ms. Its time is put a millisecond before it was seen, where the attack begins.
+
+    The shifter sees the input a whole latency before it plays it, so onsets are known in good
+    time for the samples they concern.
+*/
+class OnsetDetector
+{
+public:
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    /** numSamples of every channel, the first being input sample firstSample. */
+    void process (const float* const* input, int numChannels, int numSamples, std::int64_t firstSample) noexcept;
+
+    /** Takes the onsets at or before sample, oldest first; true when there was one. */
+    bool takeOnsetsUpTo (std::int64_t sample) noexcept;
+
+    /** The first onset after sample that is still waiting, or -1. */
+    std::int64_t nextOnsetAfter (std::int64_t sample) const noexcept;
+
+private:
+    static constexpr int capacity = 64;
+
+    float fastCoefficient = 0.0f, slowCoefficient = 0.0f, peakDecay = 0.0f;
+    float fast = 0.0f, slow = 0.0f, peak = 0.0f;
+    int minimumGap = 0;
+    int backdate = 0;
+    std::int64_t lastOnset = 0;
+    std::array<std::int64_t, capacity> onsets {};
+    int first = 0, count = 0;
+};

@@ -1,0 +1,466 @@
+#include "SpectralShifter.h"
+
+#include "FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+using Complex = std::complex<float>;
+
+/** Bins whose neighbours on either side name a frequency further than this from the peak's
+    (in bins of an unpadded transform) belong to something that is not a steady partial. */
+constexpr float lobeAgreement = 0.5f;
+
+/** A peak that rose more than this since the last frame is an onset, not a partial going on. */
+constexpr float onsetRise = 2.0f;
+
+/** Below this part of the frame's loudest bin, nothing counts as a peak (-80 dB). */
+constexpr float peakFloor = 1.0e-4f;
+
+/** At a factor of 1, how far a partial's phase may be drawn towards the input's in one frame,
+    as a part of its own advance: about 3 cents of frequency while it lasts. */
+constexpr float alignPull = 0.0017f;
+constexpr float alignPullFloor = 0.01f;
+constexpr float alignedWithin = 1.0e-3f;
+
+Complex polar (float magnitude, float angle) noexcept
+{
+    float sine, cosine;
+    fast_math::sinCos (angle, sine, cosine);
+    return { magnitude * cosine, magnitude * sine };
+}
+
+template <typename T>
+struct AlignedArray
+{
+    std::unique_ptr<T, RealFft::Deleter> data;
+
+    void allocate (size_t count)
+    {
+        data.reset (static_cast<T*> (static_cast<void*> (RealFft::allocateFloats (count * sizeof (T) / sizeof (float)))));
+        std::memset (static_cast<void*> (data.get()), 0, count * sizeof (T));
+    }
+
+    T& operator[] (size_t i) noexcept { return data.get()[i]; }
+    T* get() noexcept { return data.get(); }
+};
+} // namespace
+
+struct SpectralShifter::Buffers
+{
+    // This frame.
+    AlignedArray<Complex> bins, out, tonal;
+    std::vector<float> magnitude, phase, deviation, step, psi, expected;
+    std::vector<int> peaks, regionStart, steadyPeakOf, steadyPeaks;
+    std::vector<Complex> lobe;
+
+    // The last frame, bin by bin of the input: its phase, its level, the phase the output gave
+    // it, and whether it was part of a steady partial.
+    std::vector<float> previousPhase, previousMagnitude, previousOutput;
+    std::vector<unsigned char> previousSteady;
+};
+
+SpectralShifter::SpectralShifter() : buffers (std::make_unique<Buffers>()) {}
+SpectralShifter::~SpectralShifter() = default;
+
+void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
+{
+    fft.prepare (fftSize);
+    size = fftSize;
+    numBins = fftSize / 2 + 1;
+    hop = hopSize;
+    binsPerLobe = static_cast<float> (fftSize) / static_cast<float> (std::max (1, windowLength));
+    // A Hann window's main lobe reaches two bins of its own length either side.
+    lobeReach = static_cast<int> (std::ceil (2.0f * binsPerLobe)) + 1;
+
+    const auto n = static_cast<size_t> (numBins);
+    auto& b = *buffers;
+    b.bins.allocate (n);
+    b.out.allocate (n);
+    b.tonal.allocate (n);
+
+    for (auto* v : { &b.magnitude, &b.phase, &b.deviation, &b.step, &b.psi, &b.expected, &b.previousPhase, &b.previousMagnitude, &b.previousOutput })
+        v->assign (n, 0.0f);
+
+    b.peaks.assign (n, 0);
+    b.regionStart.assign (n + 1, 0);
+    b.steadyPeakOf.assign (n, -1);
+    b.steadyPeaks.assign (n, 0);
+    b.previousSteady.assign (n, 0);
+    b.lobe.assign (static_cast<size_t> (4 * lobeReach + 8), {});
+
+    // The phase a bin's own frequency gains over a hop, wrapped.
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto cycles = static_cast<double> (k) * hop / size;
+        b.expected[static_cast<size_t> (k)] = static_cast<float> (2.0 * std::numbers::pi * (cycles - std::nearbyint (cycles)));
+    }
+
+    shiftedGrain.reset (RealFft::allocateFloats (static_cast<size_t> (size)));
+    tonalGrain.reset (RealFft::allocateFloats (static_cast<size_t> (size)));
+    std::memset (shiftedGrain.get(), 0, sizeof (float) * static_cast<size_t> (size));
+    std::memset (tonalGrain.get(), 0, sizeof (float) * static_cast<size_t> (size));
+    restart();
+}
+
+void SpectralShifter::restart() noexcept
+{
+    hasPrevious = false;
+    aligned = true;
+}
+
+void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noexcept
+{
+    auto& b = *buffers;
+    largestOffset = 0.0f;
+
+    analyse (frame);
+    findSteadyPartials();
+    traceGroupDelay (factor);
+
+    std::fill (b.out.get(), b.out.get() + numBins, Complex {});
+
+    if (factor >= 1.0f)
+        addStretchedNoise (factor);
+
+    addSteadyPartials (factor);
+
+    if (tonalWanted)
+    {
+        for (int k = 0; k < numBins; ++k)
+            b.tonal[static_cast<size_t> (k)] = b.steadyPeakOf[static_cast<size_t> (k)] >= 0 ? b.bins[static_cast<size_t> (k)] : Complex {};
+
+        fft.inverse (b.tonal.get(), tonalGrain.get());
+    }
+
+    fft.inverse (b.out.get(), shiftedGrain.get());
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto i = static_cast<size_t> (k);
+        b.previousPhase[i] = b.phase[i];
+        b.previousMagnitude[i] = b.magnitude[i];
+        b.previousSteady[i] = b.steadyPeakOf[i] >= 0 ? 1 : 0;
+    }
+
+    hasPrevious = true;
+    aligned = factor == 1.0f && largestOffset < alignedWithin;
+}
+
+void SpectralShifter::analyse (float* frame) noexcept
+{
+    auto& b = *buffers;
+    fft.forward (frame, b.bins.get());
+
+    auto* magnitude = b.magnitude.data();
+    auto* phase = b.phase.data();
+    const auto* bins = b.bins.get();
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto re = bins[k].real();
+        const auto im = bins[k].imag();
+        magnitude[k] = std::sqrt (re * re + im * im);
+        phase[k] = fast_math::atan2 (im, re);
+    }
+
+    auto* deviation = b.deviation.data();
+    const auto* previous = b.previousPhase.data();
+    const auto* expected = b.expected.data();
+
+    if (hasPrevious)
+        for (int k = 0; k < numBins; ++k)
+            deviation[k] = fast_math::wrap (phase[k] - previous[k] - expected[k]);
+    else
+        std::fill (deviation, deviation + numBins, 0.0f);
+
+    auto* step = b.step.data();
+
+    for (int k = 0; k + 1 < numBins; ++k)
+        step[k] = fast_math::wrap (phase[k + 1] - phase[k]);
+
+    step[numBins - 1] = 0.0f;
+}
+
+void SpectralShifter::findSteadyPartials() noexcept
+{
+    auto& b = *buffers;
+    const auto* magnitude = b.magnitude.data();
+    const auto loudest = *std::max_element (b.magnitude.begin(), b.magnitude.end());
+    const auto floor = std::max (loudest * peakFloor, std::numeric_limits<float>::min());
+
+    numPeaks = 0;
+
+    for (int k = 1; k + 1 < numBins; ++k)
+        if (magnitude[k] > magnitude[k - 1] && magnitude[k] >= magnitude[k + 1] && magnitude[k] > floor)
+            b.peaks[static_cast<size_t> (numPeaks++)] = k;
+
+    // Regions between peaks, split at the lowest bin between them.
+    b.regionStart[0] = 0;
+
+    for (int r = 0; r + 1 < numPeaks; ++r)
+    {
+        const auto from = b.peaks[static_cast<size_t> (r)];
+        const auto to = b.peaks[static_cast<size_t> (r + 1)];
+        auto lowest = from + 1;
+
+        for (int k = from + 2; k < to; ++k)
+            if (magnitude[k] < magnitude[lowest])
+                lowest = k;
+
+        b.regionStart[static_cast<size_t> (r + 1)] = lowest;
+    }
+
+    b.regionStart[static_cast<size_t> (std::max (1, numPeaks))] = numBins;
+
+    std::fill (b.steadyPeakOf.begin(), b.steadyPeakOf.end(), -1);
+    numSteady = 0;
+
+    if (! hasPrevious)
+        return;
+
+    const auto toBins = static_cast<float> (size) / (fast_math::twoPi * static_cast<float> (hop));
+    const auto agreement = lobeAgreement * binsPerLobe;
+    const auto* deviation = b.deviation.data();
+    const auto* before = b.previousMagnitude.data();
+
+    for (int r = 0; r < numPeaks; ++r)
+    {
+        const auto p = b.peaks[static_cast<size_t> (r)];
+        const auto frequency = static_cast<float> (p) + deviation[p] * toBins;
+        const auto below = static_cast<float> (p - 1) + deviation[p - 1] * toBins;
+        const auto above = static_cast<float> (p + 1) + deviation[p + 1] * toBins;
+
+        if (std::abs (frequency - static_cast<float> (p)) > 0.5f * binsPerLobe
+            || std::abs (below - frequency) > agreement || std::abs (above - frequency) > agreement)
+            continue;
+
+        if (magnitude[p] > onsetRise * std::max ({ before[p - 1], before[p], before[p + 1] }))
+            continue;
+
+        // The main lobe, as far as it falls on either side, within the peak's region.
+        const auto regionLow = b.regionStart[static_cast<size_t> (r)];
+        const auto regionHigh = b.regionStart[static_cast<size_t> (r + 1)] - 1;
+        auto low = p, high = p;
+
+        while (low > std::max (regionLow, p - lobeReach) && magnitude[low - 1] < magnitude[low])
+            --low;
+
+        while (high < std::min (regionHigh, p + lobeReach) && magnitude[high + 1] < magnitude[high])
+            ++high;
+
+        for (int k = low; k <= high; ++k)
+            b.steadyPeakOf[static_cast<size_t> (k)] = p;
+
+        b.steadyPeaks[static_cast<size_t> (numSteady++)] = p;
+    }
+}
+
+float SpectralShifter::continuePhase (int bin, float factor) noexcept
+{
+    auto& b = *buffers;
+    const auto i = static_cast<size_t> (bin);
+    const auto cycles = static_cast<double> (factor) * bin * hop / size;
+    const auto ownAdvance = static_cast<float> (2.0 * std::numbers::pi * (cycles - std::nearbyint (cycles)));
+    auto phase = fast_math::wrap (b.previousOutput[i] + ownAdvance + factor * b.deviation[i]);
+
+    if (factor != 1.0f)
+        return phase;
+
+    // At 1, draw the partial back to the input's phase without a step a listener could hear.
+    const auto offset = fast_math::wrap (phase - b.phase[i]);
+    const auto advance = std::abs (fast_math::twoPi * static_cast<float> (bin) * static_cast<float> (hop) / static_cast<float> (size) + b.deviation[i]);
+    const auto pull = std::max (alignPullFloor, alignPull * advance);
+    const auto remaining = offset - std::clamp (offset, -pull, pull);
+
+    largestOffset = std::max (largestOffset, std::abs (remaining));
+
+    return fast_math::wrap (b.phase[i] + remaining);
+}
+
+void SpectralShifter::traceGroupDelay (float factor) noexcept
+{
+    auto& b = *buffers;
+    auto* psi = b.psi.data();
+    const auto* step = b.step.data();
+    const auto* phase = b.phase.data();
+    const auto stepAt = [step, this] (float source) {
+        return step[std::min (static_cast<int> (source), numBins - 1)];
+    };
+
+    if (factor < 1.0f)
+    {
+        // Downwards the stretched part is not made here: the field only starts new partials.
+        auto value = phase[0];
+
+        for (int j = 0; j < numBins; ++j)
+        {
+            psi[j] = value;
+            value = fast_math::wrap (value + stepAt (static_cast<float> (j) / factor));
+        }
+
+        // Steady lobes record their own phases when they are made.
+        for (int k = 0; k < numBins; ++k)
+            if (b.steadyPeakOf[static_cast<size_t> (k)] < 0)
+                b.previousOutput[static_cast<size_t> (k)] = psi[std::min (numBins - 1, static_cast<int> (std::lround (static_cast<float> (k) * factor)))];
+
+        return;
+    }
+
+    // Region by region, over the output: a region whose peak was there in the last frame keeps
+    // that peak's phase going; one that was not carries on from the region below, so that an
+    // onset's phases stay coherent across the spectrum. Within a region, the group delay.
+    const auto* magnitude = b.magnitude.data();
+    const auto* before = b.previousMagnitude.data();
+    auto last = phase[0];
+    auto lastBin = 0;
+    psi[0] = last;
+
+    for (int r = 0; r < std::max (1, numPeaks); ++r)
+    {
+        const auto low = b.regionStart[static_cast<size_t> (r)];
+        const auto high = b.regionStart[static_cast<size_t> (r + 1)] - 1;
+        const auto firstOut = static_cast<int> (std::ceil (static_cast<float> (low) * factor));
+        const auto lastOut = std::min (numBins - 1, static_cast<int> (std::ceil (static_cast<float> (high + 1) * factor)) - 1);
+
+        if (firstOut > numBins - 1)
+            break;
+
+        if (lastOut < firstOut)
+            continue;
+
+        const auto p = numPeaks > 0 ? b.peaks[static_cast<size_t> (r)] : 0;
+        const auto peakOut = std::clamp (static_cast<int> (std::lround (static_cast<float> (p) * factor)), firstOut, lastOut);
+        const auto wasThere = hasPrevious
+                           && std::max ({ before[std::max (0, p - 1)], before[p], before[std::min (numBins - 1, p + 1)] }) * onsetRise >= magnitude[p];
+
+        float anchor;
+
+        if (wasThere)
+        {
+            anchor = continuePhase (p, factor);
+        }
+        else
+        {
+            anchor = last;
+
+            for (int j = lastBin; j < peakOut; ++j)
+                anchor += stepAt (static_cast<float> (j) / factor);
+
+            anchor = fast_math::wrap (anchor);
+        }
+
+        psi[peakOut] = anchor;
+
+        for (int j = peakOut + 1; j <= lastOut; ++j)
+            psi[j] = fast_math::wrap (psi[j - 1] + stepAt (static_cast<float> (j - 1) / factor));
+
+        for (int j = peakOut - 1; j >= firstOut; --j)
+            psi[j] = fast_math::wrap (psi[j + 1] - stepAt (static_cast<float> (j) / factor));
+
+        // What each bin of the region was given, for the next frame to carry on from.
+        for (int k = low; k <= high; ++k)
+            if (b.steadyPeakOf[static_cast<size_t> (k)] < 0)
+                b.previousOutput[static_cast<size_t> (k)] = psi[std::clamp (static_cast<int> (std::lround (static_cast<float> (k) * factor)), firstOut, lastOut)];
+
+        last = psi[lastOut];
+        lastBin = lastOut;
+    }
+
+    for (int j = lastBin + 1; j < numBins; ++j)
+        psi[j] = last;
+}
+
+void SpectralShifter::addStretchedNoise (float factor) noexcept
+{
+    auto& b = *buffers;
+    const auto* magnitude = b.magnitude.data();
+    const auto* steadyPeakOf = b.steadyPeakOf.data();
+    const auto* psi = b.psi.data();
+    auto* out = b.out.get();
+    const auto inverse = 1.0f / factor;
+
+    for (int j = 0; j < numBins; ++j)
+    {
+        const auto source = static_cast<float> (j) * inverse;
+        const auto k = static_cast<int> (source);
+        const auto fraction = source - static_cast<float> (k);
+
+        if (k + 1 >= numBins && (k >= numBins || fraction > 0.0f))
+            break;
+
+        const auto low = steadyPeakOf[k] < 0 ? magnitude[k] : 0.0f;
+        const auto high = k + 1 < numBins && steadyPeakOf[k + 1] < 0 ? magnitude[k + 1] : 0.0f;
+        const auto m = low + fraction * (high - low);
+
+        if (m > 0.0f)
+            out[j] = polar (m, psi[j]);
+    }
+}
+
+void SpectralShifter::addSteadyPartials (float factor) noexcept
+{
+    auto& b = *buffers;
+    const auto toBins = static_cast<float> (size) / (fast_math::twoPi * static_cast<float> (hop));
+    const auto* magnitude = b.magnitude.data();
+    const auto* phase = b.phase.data();
+    auto* out = b.out.get();
+    const auto capacity = static_cast<int> (b.lobe.size()) - 4;
+
+    for (int n = 0; n < numSteady; ++n)
+    {
+        const auto p = b.steadyPeaks[static_cast<size_t> (n)];
+        const auto frequency = static_cast<float> (p) + b.deviation[static_cast<size_t> (p)] * toBins;
+        const auto shift = (factor - 1.0f) * frequency;
+        const auto peakOut = static_cast<int> (std::lround (static_cast<float> (p) + shift));
+
+        if (peakOut < 0 || peakOut >= numBins)
+            continue;
+
+        const auto continues = b.previousSteady[static_cast<size_t> (p)] != 0;
+        const auto peakPhase = continues ? continuePhase (p, factor) : b.psi[static_cast<size_t> (peakOut)];
+
+        auto low = p, high = p;
+
+        while (low > 0 && b.steadyPeakOf[static_cast<size_t> (low - 1)] == p)
+            --low;
+
+        while (high + 1 < numBins && b.steadyPeakOf[static_cast<size_t> (high + 1)] == p)
+            ++high;
+
+        high = std::min (high, low + capacity - 1);
+        auto* lobe = b.lobe.data();
+
+        // The lobe with the peak's new phase and its own shape of phases around it.
+        for (int k = low; k <= high; ++k)
+        {
+            const auto angle = fast_math::wrap (peakPhase + phase[k] - phase[p]);
+            b.previousOutput[static_cast<size_t> (k)] = angle;
+            lobe[k - low] = polar (magnitude[k], angle);
+        }
+
+        // Moved by the shift, read between its bins (Catmull-Rom on the padded spectrum).
+        const auto count = high - low + 1;
+        const auto at = [lobe, count] (int i) { return i >= 0 && i < count ? lobe[i] : Complex {}; };
+        const auto first = std::max (0, static_cast<int> (std::floor (static_cast<float> (low) + shift)));
+        const auto last = std::min (numBins - 1, static_cast<int> (std::ceil (static_cast<float> (high) + shift)));
+
+        for (int j = first; j <= last; ++j)
+        {
+            const auto x = static_cast<float> (j) - shift - static_cast<float> (low);
+            const auto i = static_cast<int> (std::floor (x));
+            const auto t = x - static_cast<float> (i);
+            const auto y0 = at (i - 1), y1 = at (i), y2 = at (i + 1), y3 = at (i + 2);
+            const auto c1 = 0.5f * (y2 - y0);
+            const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+            const auto c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+            out[j] += ((c3 * t + c2) * t + c1) * t + y1;
+        }
+    }
+}
