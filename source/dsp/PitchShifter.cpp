@@ -51,6 +51,22 @@ int roundedRate (double sampleRate)
     return sampleRate > 0.0 ? static_cast<int> (std::lround (sampleRate)) : 48000;
 }
 
+/** The least even number at least value whose only prime factors are 2, 3 and 5. */
+int smoothSizeAtLeast (int value)
+{
+    for (auto n = std::max (2, value + (value & 1));; n += 2)
+    {
+        auto rest = n;
+
+        for (const auto prime : { 2, 3, 5 })
+            while (rest % prime == 0)
+                rest /= prime;
+
+        if (rest == 1)
+            return n;
+    }
+}
+
 std::int64_t powerOfTwoAtLeast (std::int64_t value)
 {
     return static_cast<std::int64_t> (std::bit_ceil (static_cast<std::uint64_t> (std::max<std::int64_t> (1, value))));
@@ -164,8 +180,10 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
         // The whole latency is the window: the longer the frame, the cleaner a low chord.
         window = latency;
         lookahead = latency - window;
-        hop = std::max (1, window / 3);
-        fftSize = static_cast<int> (powerOfTwoAtLeast (static_cast<std::int64_t> (std::ceil (1.4 * window))));
+        hop = std::max (1, window / 4);
+        // A third longer than the window, padded with silence: partials' frequencies read finer
+        // between bins, and a size of only twos, threes and fives transforms as fast as FFTW can.
+        fftSize = smoothSizeAtLeast ((4 * window + 2) / 3);
         framesToSettle = (latency + hop - 1) / hop + 1;
 
         analysisWindow.resize (static_cast<size_t> (window));
@@ -297,16 +315,27 @@ void PitchShifter::Impl::makeFrame() noexcept
     {
         auto* f = frame.get();
         std::fill (f, f + fftSize, 0.0f);
+        float energy = 0.0f;
 
         // Centred on sample 0 and wrapped, so that a steady partial's lobe has one phase.
         for (int i = 0; i < window; ++i)
         {
             const auto t = end - window + i;
             const auto sample = t >= 0 ? input.at (ch, t) : 0.0f;
+            energy += sample * sample;
             f[i >= half ? i - half : fftSize - half + i] = sample * analysisWindow[static_cast<size_t> (i)];
         }
 
         auto& shifter = spectral[static_cast<size_t> (ch)];
+
+        // A silent frame gives a silent grain: nothing to transform, and what follows starts
+        // afresh (a tap between its echoes costs nothing).
+        if (energy < 1.0e-24f)
+        {
+            shifter.restart();
+            continue;
+        }
+
         shifter.process (f, factor, tonalWanted);
         allAligned = allAligned && shifter.isAligned();
 

@@ -28,10 +28,17 @@ inline float atan2 (float y, float x) noexcept
     return y < 0.0f ? -r : r;
 }
 
+/** The nearest whole number, for values well inside an int's range; a conversion the
+    compiler can do four at a time, where std::nearbyint is a call. */
+inline int roundToInt (float value) noexcept
+{
+    return static_cast<int> (value + (value >= 0.0f ? 0.5f : -0.5f));
+}
+
 /** The angle brought into -pi ... pi. */
 inline float wrap (float angle) noexcept
 {
-    return angle - twoPi * std::nearbyint (angle * (1.0f / twoPi));
+    return angle - twoPi * static_cast<float> (roundToInt (angle * (1.0f / twoPi)));
 }
 
 /** sin and cos of an angle in -pi ... pi (a wrapped one). */

@@ -3,6 +3,7 @@
 #include "FastMath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,6 +59,9 @@ struct SpectralShifter::Buffers
     AlignedArray<Complex> bins, out, tonal;
     std::vector<float> magnitude, phase, deviation, step, psi, expected;
     std::vector<int> peaks, regionStart, steadyPeakOf, steadyPeaks;
+    std::vector<unsigned char> isPeak;
+    std::vector<float> noise, outReal, outImaginary;
+    std::vector<double> summedSteps;
     std::vector<Complex> lobe;
 
     // The last frame, bin by bin of the input: its phase, its level, the phase the output gave
@@ -89,6 +93,11 @@ void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
         v->assign (n, 0.0f);
 
     b.peaks.assign (n, 0);
+    b.isPeak.assign (n, 0);
+    b.noise.assign (n + 2, 0.0f);
+    b.summedSteps.assign (n, 0.0);
+    b.outReal.assign (n, 0.0f);
+    b.outImaginary.assign (n, 0.0f);
     b.regionStart.assign (n + 1, 0);
     b.steadyPeakOf.assign (n, -1);
     b.steadyPeaks.assign (n, 0);
@@ -120,6 +129,9 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noe
     auto& b = *buffers;
     largestOffset = 0.0f;
 
+    // Upwards, what lies above the top divided by the factor is lost beyond it anyway.
+    activeBins = factor > 1.0f ? std::min (numBins, static_cast<int> (static_cast<float> (numBins - 1) / factor) + lobeReach + 3) : numBins;
+
     analyse (frame);
     findSteadyPartials();
     traceGroupDelay (factor);
@@ -141,13 +153,11 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noe
 
     fft.inverse (b.out.get(), shiftedGrain.get());
 
+    std::copy (b.phase.begin(), b.phase.begin() + activeBins, b.previousPhase.begin());
+    std::copy (b.magnitude.begin(), b.magnitude.end(), b.previousMagnitude.begin());
+
     for (int k = 0; k < numBins; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        b.previousPhase[i] = b.phase[i];
-        b.previousMagnitude[i] = b.magnitude[i];
-        b.previousSteady[i] = b.steadyPeakOf[i] >= 0 ? 1 : 0;
-    }
+        b.previousSteady[static_cast<size_t> (k)] = b.steadyPeakOf[static_cast<size_t> (k)] >= 0 ? 1 : 0;
 
     hasPrevious = true;
     aligned = factor == 1.0f && largestOffset < alignedWithin;
@@ -162,7 +172,9 @@ void SpectralShifter::analyse (float* frame) noexcept
     auto* phase = b.phase.data();
     const auto* bins = b.bins.get();
 
-    for (int k = 0; k < numBins; ++k)
+    const auto active = activeBins;
+
+    for (int k = 0; k < active; ++k)
     {
         const auto re = bins[k].real();
         const auto im = bins[k].imag();
@@ -175,91 +187,122 @@ void SpectralShifter::analyse (float* frame) noexcept
     const auto* expected = b.expected.data();
 
     if (hasPrevious)
-        for (int k = 0; k < numBins; ++k)
+        for (int k = 0; k < active; ++k)
             deviation[k] = fast_math::wrap (phase[k] - previous[k] - expected[k]);
     else
-        std::fill (deviation, deviation + numBins, 0.0f);
+        std::fill (deviation, deviation + active, 0.0f);
 
     auto* step = b.step.data();
 
-    for (int k = 0; k + 1 < numBins; ++k)
+    for (int k = 0; k + 1 < active; ++k)
         step[k] = fast_math::wrap (phase[k + 1] - phase[k]);
 
-    step[numBins - 1] = 0.0f;
+    // Nothing is read above the active bins but these.
+    std::fill (magnitude + active, magnitude + numBins, 0.0f);
+    std::fill (step + active - 1, step + numBins, 0.0f);
 }
 
 void SpectralShifter::findSteadyPartials() noexcept
 {
     auto& b = *buffers;
+    const auto bins = activeBins;
     const auto* magnitude = b.magnitude.data();
-    const auto loudest = *std::max_element (b.magnitude.begin(), b.magnitude.end());
+    const auto loudest = *std::max_element (magnitude, magnitude + bins);
     const auto floor = std::max (loudest * peakFloor, std::numeric_limits<float>::min());
 
-    numPeaks = 0;
+    // Which bins are peaks, four at a time, then where they are, eight at a time past the
+    // stretches without one.
+    auto* isPeak = b.isPeak.data();
+    isPeak[0] = isPeak[bins - 1] = 0;
 
-    for (int k = 1; k + 1 < numBins; ++k)
-        if (magnitude[k] > magnitude[k - 1] && magnitude[k] >= magnitude[k + 1] && magnitude[k] > floor)
-            b.peaks[static_cast<size_t> (numPeaks++)] = k;
+    for (int k = 1; k + 1 < bins; ++k)
+        isPeak[k] = static_cast<unsigned char> ((magnitude[k] > magnitude[k - 1]) & (magnitude[k] >= magnitude[k + 1]) & (magnitude[k] > floor));
+
+    auto* peaks = b.peaks.data();
+    int found = 0;
+
+    for (int k = 1; k + 1 < bins;)
+    {
+        std::uint64_t eight = 0;
+
+        if (k + 8 < bins)
+            std::memcpy (&eight, isPeak + k, sizeof (eight));
+
+        if (k + 8 < bins && eight == 0)
+        {
+            k += 8;
+            continue;
+        }
+
+        peaks[found] = k;
+        found += isPeak[k];
+        ++k;
+    }
+
+    numPeaks = found;
 
     // Regions between peaks, split at the lowest bin between them.
-    b.regionStart[0] = 0;
+    auto* regionStart = b.regionStart.data();
+    regionStart[0] = 0;
 
-    for (int r = 0; r + 1 < numPeaks; ++r)
+    for (int r = 0; r + 1 < found; ++r)
     {
-        const auto from = b.peaks[static_cast<size_t> (r)];
-        const auto to = b.peaks[static_cast<size_t> (r + 1)];
-        auto lowest = from + 1;
+        const auto to = peaks[r + 1];
+        auto lowest = peaks[r] + 1;
 
-        for (int k = from + 2; k < to; ++k)
-            if (magnitude[k] < magnitude[lowest])
-                lowest = k;
+        for (int k = lowest + 1; k < to; ++k)
+            lowest = magnitude[k] < magnitude[lowest] ? k : lowest;
 
-        b.regionStart[static_cast<size_t> (r + 1)] = lowest;
+        regionStart[r + 1] = lowest;
     }
 
-    b.regionStart[static_cast<size_t> (std::max (1, numPeaks))] = numBins;
+    regionStart[std::max (1, found)] = bins;
 
-    std::fill (b.steadyPeakOf.begin(), b.steadyPeakOf.end(), -1);
-    numSteady = 0;
+    auto* steadyPeakOf = b.steadyPeakOf.data();
+    std::fill (steadyPeakOf, steadyPeakOf + numBins, -1);
+    int steady = 0;
 
-    if (! hasPrevious)
-        return;
-
-    const auto toBins = static_cast<float> (size) / (fast_math::twoPi * static_cast<float> (hop));
-    const auto agreement = lobeAgreement * binsPerLobe;
-    const auto* deviation = b.deviation.data();
-    const auto* before = b.previousMagnitude.data();
-
-    for (int r = 0; r < numPeaks; ++r)
+    if (hasPrevious)
     {
-        const auto p = b.peaks[static_cast<size_t> (r)];
-        const auto frequency = static_cast<float> (p) + deviation[p] * toBins;
-        const auto below = static_cast<float> (p - 1) + deviation[p - 1] * toBins;
-        const auto above = static_cast<float> (p + 1) + deviation[p + 1] * toBins;
+        const auto toBins = static_cast<float> (size) / (fast_math::twoPi * static_cast<float> (hop));
+        const auto agreement = lobeAgreement * binsPerLobe;
+        const auto nearPeak = 0.5f * binsPerLobe;
+        const auto reach = lobeReach;
+        const auto* deviation = b.deviation.data();
+        const auto* before = b.previousMagnitude.data();
+        auto* steadyPeaks = b.steadyPeaks.data();
 
-        if (std::abs (frequency - static_cast<float> (p)) > 0.5f * binsPerLobe
-            || std::abs (below - frequency) > agreement || std::abs (above - frequency) > agreement)
-            continue;
+        for (int r = 0; r < found; ++r)
+        {
+            const auto p = peaks[r];
+            const auto offset = deviation[p] * toBins;
 
-        if (magnitude[p] > onsetRise * std::max ({ before[p - 1], before[p], before[p + 1] }))
-            continue;
+            if (std::abs (offset) > nearPeak || std::abs (deviation[p - 1] * toBins - 1.0f - offset) > agreement
+                || std::abs (deviation[p + 1] * toBins + 1.0f - offset) > agreement)
+                continue;
 
-        // The main lobe, as far as it falls on either side, within the peak's region.
-        const auto regionLow = b.regionStart[static_cast<size_t> (r)];
-        const auto regionHigh = b.regionStart[static_cast<size_t> (r + 1)] - 1;
-        auto low = p, high = p;
+            if (magnitude[p] > onsetRise * std::max (before[p], std::max (before[p - 1], before[p + 1])))
+                continue;
 
-        while (low > std::max (regionLow, p - lobeReach) && magnitude[low - 1] < magnitude[low])
-            --low;
+            // The main lobe, as far as it falls on either side, within the peak's region.
+            const auto lowest = std::max (regionStart[r], p - reach);
+            const auto highest = std::min (regionStart[r + 1] - 1, p + reach);
+            auto low = p, high = p;
 
-        while (high < std::min (regionHigh, p + lobeReach) && magnitude[high + 1] < magnitude[high])
-            ++high;
+            while (low > lowest && magnitude[low - 1] < magnitude[low])
+                --low;
 
-        for (int k = low; k <= high; ++k)
-            b.steadyPeakOf[static_cast<size_t> (k)] = p;
+            while (high < highest && magnitude[high + 1] < magnitude[high])
+                ++high;
 
-        b.steadyPeaks[static_cast<size_t> (numSteady++)] = p;
+            for (int k = low; k <= high; ++k)
+                steadyPeakOf[k] = p;
+
+            steadyPeaks[steady++] = p;
+        }
     }
+
+    numSteady = steady;
 }
 
 float SpectralShifter::continuePhase (int bin, float factor) noexcept
@@ -290,25 +333,35 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
     auto* psi = b.psi.data();
     const auto* step = b.step.data();
     const auto* phase = b.phase.data();
-    const auto stepAt = [step, this] (float source) {
-        return step[std::min (static_cast<int> (source), numBins - 1)];
+
+    // The group delay's steps over the output bins, read at their sources and summed from bin 0
+    // (in double precision: the sum runs to thousands of radians).
+    auto* summed = b.summedSteps.data();
+    const auto inverse = 1.0f / factor;
+    double sum = 0.0;
+
+    for (int j = 0; j < numBins; ++j)
+    {
+        summed[j] = sum;
+        sum += step[std::min (static_cast<int> (static_cast<float> (j) * inverse), numBins - 1)];
+    }
+
+    const auto fill = [psi, summed] (int from, int to, double anchor, int at) {
+        for (int j = from; j <= to; ++j)
+            psi[j] = fast_math::wrap (static_cast<float> (anchor + (summed[j] - summed[at])));
     };
+
+    const auto sourceOf = [factor] (int k) { return fast_math::roundToInt (static_cast<float> (k) * factor); };
 
     if (factor < 1.0f)
     {
         // Downwards the stretched part is not made here: the field only starts new partials.
-        auto value = phase[0];
-
-        for (int j = 0; j < numBins; ++j)
-        {
-            psi[j] = value;
-            value = fast_math::wrap (value + stepAt (static_cast<float> (j) / factor));
-        }
+        fill (0, numBins - 1, phase[0], 0);
 
         // Steady lobes record their own phases when they are made.
         for (int k = 0; k < numBins; ++k)
             if (b.steadyPeakOf[static_cast<size_t> (k)] < 0)
-                b.previousOutput[static_cast<size_t> (k)] = psi[std::min (numBins - 1, static_cast<int> (std::lround (static_cast<float> (k) * factor)))];
+                b.previousOutput[static_cast<size_t> (k)] = psi[std::min (numBins - 1, sourceOf (k))];
 
         return;
     }
@@ -318,9 +371,9 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
     // onset's phases stay coherent across the spectrum. Within a region, the group delay.
     const auto* magnitude = b.magnitude.data();
     const auto* before = b.previousMagnitude.data();
-    auto last = phase[0];
+    double last = phase[0];
     auto lastBin = 0;
-    psi[0] = last;
+    psi[0] = phase[0];
 
     for (int r = 0; r < std::max (1, numPeaks); ++r)
     {
@@ -336,45 +389,27 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
             continue;
 
         const auto p = numPeaks > 0 ? b.peaks[static_cast<size_t> (r)] : 0;
-        const auto peakOut = std::clamp (static_cast<int> (std::lround (static_cast<float> (p) * factor)), firstOut, lastOut);
+        const auto peakOut = std::clamp (sourceOf (p), firstOut, lastOut);
         const auto wasThere = hasPrevious
                            && std::max ({ before[std::max (0, p - 1)], before[p], before[std::min (numBins - 1, p + 1)] }) * onsetRise >= magnitude[p];
 
-        float anchor;
-
-        if (wasThere)
-        {
-            anchor = continuePhase (p, factor);
-        }
-        else
-        {
-            anchor = last;
-
-            for (int j = lastBin; j < peakOut; ++j)
-                anchor += stepAt (static_cast<float> (j) / factor);
-
-            anchor = fast_math::wrap (anchor);
-        }
-
-        psi[peakOut] = anchor;
-
-        for (int j = peakOut + 1; j <= lastOut; ++j)
-            psi[j] = fast_math::wrap (psi[j - 1] + stepAt (static_cast<float> (j - 1) / factor));
-
-        for (int j = peakOut - 1; j >= firstOut; --j)
-            psi[j] = fast_math::wrap (psi[j + 1] - stepAt (static_cast<float> (j) / factor));
+        const auto anchor = wasThere ? static_cast<double> (continuePhase (p, factor))
+                                     : last + (summed[peakOut] - summed[lastBin]);
+        fill (firstOut, lastOut, anchor, peakOut);
 
         // What each bin of the region was given, for the next frame to carry on from.
         for (int k = low; k <= high; ++k)
             if (b.steadyPeakOf[static_cast<size_t> (k)] < 0)
-                b.previousOutput[static_cast<size_t> (k)] = psi[std::clamp (static_cast<int> (std::lround (static_cast<float> (k) * factor)), firstOut, lastOut)];
+                b.previousOutput[static_cast<size_t> (k)] = psi[std::clamp (sourceOf (k), firstOut, lastOut)];
 
-        last = psi[lastOut];
+        last = anchor + (summed[lastOut] - summed[peakOut]);
         lastBin = lastOut;
     }
 
+    const auto top = fast_math::wrap (static_cast<float> (last));
+
     for (int j = lastBin + 1; j < numBins; ++j)
-        psi[j] = last;
+        psi[j] = top;
 }
 
 void SpectralShifter::addStretchedNoise (float factor) noexcept
@@ -383,25 +418,40 @@ void SpectralShifter::addStretchedNoise (float factor) noexcept
     const auto* magnitude = b.magnitude.data();
     const auto* steadyPeakOf = b.steadyPeakOf.data();
     const auto* psi = b.psi.data();
-    auto* out = b.out.get();
-    const auto inverse = 1.0f / factor;
+    auto* noise = b.noise.data();
 
-    for (int j = 0; j < numBins; ++j)
+    // What is not a steady partial, with a silent bin past the top to read into.
+    for (int k = 0; k < numBins; ++k)
+        noise[k] = steadyPeakOf[k] < 0 ? magnitude[k] : 0.0f;
+
+    noise[numBins] = noise[numBins + 1] = 0.0f;
+
+    const auto inverse = 1.0f / factor;
+    const auto end = std::min (numBins, static_cast<int> (static_cast<float> (numBins - 1) * factor) + 1);
+    auto* re = b.outReal.data();
+    auto* im = b.outImaginary.data();
+
+    // The level read between bins (a gather, so one at a time), then the phases four at a time.
+    for (int j = 0; j < end; ++j)
     {
         const auto source = static_cast<float> (j) * inverse;
         const auto k = static_cast<int> (source);
         const auto fraction = source - static_cast<float> (k);
-
-        if (k + 1 >= numBins && (k >= numBins || fraction > 0.0f))
-            break;
-
-        const auto low = steadyPeakOf[k] < 0 ? magnitude[k] : 0.0f;
-        const auto high = k + 1 < numBins && steadyPeakOf[k + 1] < 0 ? magnitude[k + 1] : 0.0f;
-        const auto m = low + fraction * (high - low);
-
-        if (m > 0.0f)
-            out[j] = polar (m, psi[j]);
+        re[j] = noise[k] + fraction * (noise[k + 1] - noise[k]);
     }
+
+    for (int j = 0; j < end; ++j)
+    {
+        float sine, cosine;
+        fast_math::sinCos (psi[j], sine, cosine);
+        im[j] = re[j] * sine;
+        re[j] *= cosine;
+    }
+
+    auto* out = b.out.get();
+
+    for (int j = 0; j < end; ++j)
+        out[j] = { re[j], im[j] };
 }
 
 void SpectralShifter::addSteadyPartials (float factor) noexcept
@@ -418,7 +468,7 @@ void SpectralShifter::addSteadyPartials (float factor) noexcept
         const auto p = b.steadyPeaks[static_cast<size_t> (n)];
         const auto frequency = static_cast<float> (p) + b.deviation[static_cast<size_t> (p)] * toBins;
         const auto shift = (factor - 1.0f) * frequency;
-        const auto peakOut = static_cast<int> (std::lround (static_cast<float> (p) + shift));
+        const auto peakOut = static_cast<int> (fast_math::roundToInt (static_cast<float> (p) + shift));
 
         if (peakOut < 0 || peakOut >= numBins)
             continue;
@@ -437,12 +487,17 @@ void SpectralShifter::addSteadyPartials (float factor) noexcept
         high = std::min (high, low + capacity - 1);
         auto* lobe = b.lobe.data();
 
-        // The lobe with the peak's new phase and its own shape of phases around it.
+        // The lobe turned as a whole, so that the peak has its new phase and the bins around it
+        // keep theirs relative to it.
+        float sine, cosine;
+        fast_math::sinCos (fast_math::wrap (peakPhase - phase[p]), sine, cosine);
+        const Complex turn { cosine, sine };
+        const auto* bins = b.bins.get();
+
         for (int k = low; k <= high; ++k)
         {
-            const auto angle = fast_math::wrap (peakPhase + phase[k] - phase[p]);
-            b.previousOutput[static_cast<size_t> (k)] = angle;
-            lobe[k - low] = polar (magnitude[k], angle);
+            b.previousOutput[static_cast<size_t> (k)] = fast_math::wrap (peakPhase + phase[k] - phase[p]);
+            lobe[k - low] = bins[k] * turn;
         }
 
         // Moved by the shift, read between its bins (Catmull-Rom on the padded spectrum).

@@ -68,6 +68,7 @@ private:
     RealFft fft;
     int size = 0;
     int numBins = 0;
+    int activeBins = 0;
     int hop = 0;
     int lobeReach = 0;
     float binsPerLobe = 0.0f;
