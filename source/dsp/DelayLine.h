@@ -138,6 +138,11 @@ public:
     bool getMixTerms (int numChannels, int numSamples, MixTerm* terms) const noexcept;
     void pushLevel (int channel, float peak) { levelMeter.push ({ channel, static_cast<double> (peak) }); }
 
+    /** Where in the spacing of its pitch frames this tap makes its own (0 ... 1): taps given
+        different ones spread the frames' work over different blocks. Applies from the next
+        prepare or reset. */
+    void setPitchStagger (double fraction) noexcept { pitchShifter.setStagger (fraction); }
+
     /** A hint before process: fetches the delay memory the coming block reads and writes. */
     void prefetch (int numSamples) const noexcept;
     void reset();

@@ -5,6 +5,7 @@
 #include <model/PluginContext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -30,6 +31,15 @@ void DelayLineList::Subscriber::subscribe (DelayLineList& list)
         if (auto* main = dynamic_cast<const MainParameter*> (parameter))
             onMainParameterUpdated (*main);
 }
+
+namespace
+{
+double pitchStaggerFor (int index)
+{
+    const auto turns = index * 0.6180339887498949;
+    return turns - std::floor (turns);
+}
+} // namespace
 
 //==============================================================================
 DelayLineList::DelayLineList (PluginContext& contextIn) : context (&contextIn) {}
@@ -78,6 +88,9 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
         std::lock_guard lock (mutex);
         layout = prepared;
     }
+
+    // Taps in turn a golden section apart in the spacing of pitch frames, however many there are.
+    line->setPitchStagger (pitchStaggerFor (taps.size()));
 
     if (layout.isPrepared())
         line->prepare (layout.spec, layout.configuration, &history);
@@ -319,8 +332,11 @@ void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::Cha
                        spec.sampleRate);
     }
 
-    for (auto* tap : taps)
-        tap->prepare (spec, configuration, &history);
+    for (int i = 0; i < taps.size(); ++i)
+    {
+        taps.getUnchecked (i)->setPitchStagger (pitchStaggerFor (i));
+        taps.getUnchecked (i)->prepare (spec, configuration, &history);
+    }
 
     updateLatency();
 }

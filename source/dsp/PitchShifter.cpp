@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -19,6 +20,12 @@
 namespace
 {
 constexpr int maximumChannels = 16;
+
+/** How far past its position a grain's interpolation reads. */
+constexpr int grainReadAhead = 4;
+
+/** A semitone up: below this the untransposed steady part is kept for the grains. */
+constexpr float nearlyUpwards = 1.0595f;
 
 /** Flushes denormals while frames are made: decaying overlaps fall into them once the input
     is silent, and denormal arithmetic is slow enough to break the audio deadline. */
@@ -170,15 +177,16 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
     latency = newLatency;
     maximumBlockSize = newMaximumBlock;
     rate = newRate;
-    shifting = PitchShifter::isSupportedSampleRate (rate) && latency >= 64;
+    shifting = PitchShifter::isSupportedSampleRate (rate) && latency >= 256;
     fadeLength = std::max (32, static_cast<int> (std::lround (rate * 0.01)));
 
     input.allocate (numChannels, latency + maximumBlockSize + 1);
 
     if (shifting)
     {
-        // The whole latency is the window: the longer the frame, the cleaner a low chord.
-        window = latency;
+        // The whole latency is the window (the longer the frame, the cleaner a low chord), but
+        // for the few samples the grains' interpolation reads ahead of where they play.
+        window = latency - grainReadAhead;
         lookahead = latency - window;
         hop = std::max (1, window / 4);
         // A third longer than the window, padded with silence: partials' frequencies read finer
@@ -281,8 +289,10 @@ void PitchShifter::Impl::writeInput (const float* const* in, int numSamples) noe
     {
         for (int i = 0; i < numSamples; ++i)
         {
+            // Nothing non-finite or denormal is kept: it would stay in the frames for good, or
+            // slow them down.
             const auto sample = in[ch][i];
-            input.at (ch, inputCount + i) = std::isfinite (sample) ? sample : 0.0f;
+            input.at (ch, inputCount + i) = std::abs (sample) >= std::numeric_limits<float>::min() && std::isfinite (sample) ? sample : 0.0f;
         }
     }
 }
@@ -306,8 +316,9 @@ void PitchShifter::Impl::makeFrame() noexcept
     const auto downwards = factor < 1.0f;
     framesSinceDownwards = downwards ? 0 : framesSinceDownwards + 1;
 
-    // The steady part is taken off the input as long as the grains may still be heard.
-    const auto tonalWanted = framesSinceDownwards <= framesToSettle;
+    // The steady part is taken off the input as long as the grains may still be heard, and just
+    // above 1 already, so that a lane drawn down through 1 finds it there for the frames before.
+    const auto tonalWanted = framesSinceDownwards <= framesToSettle || factor < nearlyUpwards;
     const auto half = window / 2;
     bool allAligned = factor == 1.0f;
 
@@ -387,13 +398,10 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
         const auto span = static_cast<int> (std::min<std::int64_t> (numSamples - i, nextFrameEnd - now));
 
         // The grains of the frames made so far, and the residual they leave, up to the next frame.
-        bool anyWeight = false;
-
         for (int n = 0; n < span; ++n)
         {
             auto& w = residualWeight[static_cast<size_t> ((now + n) & weightMask)];
             weightSpan[static_cast<size_t> (n)] = w;
-            anyWeight = anyWeight || w > 0.0f;
             w = 0.0f;
         }
 
@@ -414,19 +422,33 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
             }
         }
 
-        if (anyWeight)
+        // The grains play over the runs the frames from below cover, and wherever those runs
+        // begin and end the same whatever the blocks: their state depends on the samples alone.
+        for (int n = 0; n < span;)
         {
-            float* offsetOut[maximumChannels];
+            const auto covered = weightSpan[static_cast<size_t> (n)] > 0.0f;
+            auto end = n + 1;
 
-            for (int ch = 0; ch < numChannels; ++ch)
-                offsetOut[ch] = out[ch] + i;
+            while (end < span && (weightSpan[static_cast<size_t> (end)] > 0.0f) == covered)
+                ++end;
 
-            grains.render (residual.channels.data(), residual.mask, numChannels, now - latency, span, requestedFactor, onsets, weightSpan.data(), offsetOut);
-        }
-        else
-        {
-            // Keeps the onsets in step while no grain plays.
-            onsets.takeOnsetsUpTo (now + span - 1 - latency);
+            const auto time = now + n - latency;
+
+            if (covered)
+            {
+                float* offsetOut[maximumChannels];
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    offsetOut[ch] = out[ch] + i + n;
+
+                grains.render (residual.channels.data(), residual.mask, numChannels, time, end - n, requestedFactor, onsets, weightSpan.data() + n, offsetOut);
+            }
+            else
+            {
+                onsets.takeOnsetsUpTo (time + (end - n) - 1);
+            }
+
+            n = end;
         }
 
         // Until the frames cover the output, and once they give the input itself back, the

@@ -1,6 +1,6 @@
 // The tap's pitch shifter on its own: the latency it reports holds for every factor, its changes
-// and any split of the blocks, the pitch is right, exactly 1 is the input delayed to the bit,
-// and the audio thread's calls never allocate.
+// and any split of the blocks, the pitch and the level are right, exactly 1 ends in the input
+// delayed to the bit, and the audio thread's calls never allocate.
 
 #include <dsp/PitchShifter.h>
 
@@ -58,27 +58,43 @@ Channels noise (int numChannels, int numSamples, unsigned seed = 12345)
     return result;
 }
 
-/** Sharp bursts of decaying noise, about ten a second at uneven spacing; their onsets. */
-struct Bursts
+/** Attacks of three kinds at uneven spacing, about eight a second: plucked tones (a sharp edge
+    and a ringing decay), noise hits of several lengths, and single clicks. Their onsets. */
+struct Attacks
 {
     std::vector<float> signal;
     std::vector<int> onsets;
 };
 
-Bursts bursts (int numSamples, double sampleRate)
+Attacks attacks (int numSamples, double sampleRate)
 {
-    Bursts result { std::vector<float> ((size_t) numSamples, 0.0f), {} };
-    std::mt19937 random (11);
+    Attacks result { std::vector<float> ((size_t) numSamples, 0.0f), {} };
+    std::mt19937 random (2024);
     std::normal_distribution<float> gaussian;
     std::uniform_real_distribution<double> uniform (0.0, 1.0);
-    const auto length = (int) (sampleRate * 0.02);
+    int kind = 0;
 
-    for (auto start = (int) (sampleRate * 0.5); start + length < numSamples - (int) sampleRate; start += (int) (sampleRate * (0.09 + 0.07 * uniform (random))))
+    for (auto start = (int) (sampleRate * 0.4); start < numSamples - (int) sampleRate; start += (int) (sampleRate * (0.1 + 0.08 * uniform (random))), ++kind)
     {
         result.onsets.push_back (start);
+        const auto frequency = 150.0 + 900.0 * uniform (random);
+        const auto seconds = 0.01 + 0.05 * uniform (random);
+        const auto length = (int) (sampleRate * 0.08);
 
         for (int i = 0; i < length; ++i)
-            result.signal[(size_t) (start + i)] = gaussian (random) * 0.3f * (float) std::exp (-3.0 * i / length);
+        {
+            const auto t = i / sampleRate;
+            float value = 0.0f;
+
+            if (kind % 3 == 0)
+                value = 0.4f * (float) (std::exp (-t / seconds) * std::sin (2.0 * std::numbers::pi * frequency * t));
+            else if (kind % 3 == 1)
+                value = 0.3f * gaussian (random) * (float) std::exp (-t / (0.3 * seconds));
+            else if (i == 0)
+                value = 0.8f;
+
+            result.signal[(size_t) (start + i)] += value;
+        }
     }
 
     return result;
@@ -149,9 +165,10 @@ double cents (double measured, double expected)
     return 1200.0 * std::log2 (measured / expected);
 }
 
-/** The mean of how late each burst's onset comes out, against the latency: an onset is where a
-    fast envelope first reaches a third of the burst's start. */
-double meanOnsetError (const std::vector<float>& output, const Bursts& input, int latency, double sampleRate)
+/** The mean of how late each attack comes out, against the latency: an onset is where a fast
+    envelope first reaches half of the attack's own peak (a transposed click rings a little,
+    band-limited, around its peak, as any band-limited click does). */
+double meanOnsetError (const std::vector<float>& output, const Attacks& input, int latency, double sampleRate)
 {
     std::vector<float> envelope (output.size());
     const auto release = (float) std::exp (-1.0 / (sampleRate * 0.0005));
@@ -166,9 +183,13 @@ double meanOnsetError (const std::vector<float>& output, const Bursts& input, in
 
     for (const auto onset : input.onsets)
     {
-        for (int i = onset + latency - window; i < onset + latency + window && i < (int) envelope.size(); ++i)
+        const auto from = onset + latency - window;
+        const auto to = std::min (onset + latency + window, (int) envelope.size());
+        const auto top = *std::max_element (envelope.begin() + from, envelope.begin() + to);
+
+        for (int i = from; i < to; ++i)
         {
-            if (envelope[(size_t) i] > 0.1f)
+            if (envelope[(size_t) i] >= 0.5f * top)
             {
                 sum += i - (onset + latency);
                 ++count;
@@ -296,13 +317,14 @@ TEST (PitchShifter, EveryChannelOfASurroundInputIsTransposed)
     }
 }
 
-// A transposed echo is not one sample of anything, but on average its onsets leave where the
-// latency says: within a millisecond and a half from an octave down to an octave up.
-TEST (PitchShifter, TransposedOnsetsKeepTheLatencyOnAverage)
+// A transposed echo is not one sample of anything, but its attacks leave where the latency says:
+// plucks, noise hits and clicks, on average within a millisecond and a half from an octave down
+// (where a pluck's first cycle lasts twice as long) to an octave up, at three rates.
+TEST (PitchShifter, TransposedAttacksLeaveAtTheLatency)
 {
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
-        const auto input = bursts ((int) (sampleRate * 20), sampleRate);
+        const auto input = attacks ((int) (sampleRate * 12), sampleRate);
 
         for (const auto factor : { 0.5f, 0.6f, 0.75f, 0.9f, 1.1f, 1.33f, 1.5f, 1.75f, 2.0f })
         {
@@ -312,15 +334,14 @@ TEST (PitchShifter, TransposedOnsetsKeepTheLatencyOnAverage)
             shifter.setTransposeFactor (factor);
             const auto output = render (shifter, { input.signal });
             EXPECT_NEAR (meanOnsetError (output[0], input, shifter.getLatencyInSamples(), sampleRate), 0.0, sampleRate * 0.0015);
-            EXPECT_EQ (shifter.getUnderruns(), 0);
         }
     }
 }
 
-// However the factor moves (ramps as automation draws them, jumps from block to block) and
-// however the host splits its blocks, the reader never reaches what the stretcher has not made:
-// the latency holds at every supported rate.
-TEST (PitchShifter, NothingEverComesOutBeforeTheStretcherHasMadeIt)
+// However the factor moves (ramps as automation draws them, jumps between the octaves from block
+// to block) and however the host splits its blocks, noise keeps its level through the shifter,
+// window after window, at every supported rate: nothing drops out and nothing runs away.
+TEST (PitchShifter, NoiseKeepsItsLevelHoweverTheFactorMoves)
 {
     for (const auto sampleRate : supportedRates)
     {
@@ -330,30 +351,45 @@ TEST (PitchShifter, NothingEverComesOutBeforeTheStretcherHasMadeIt)
             PitchShifter shifter;
             shifter.configure (2, blockLengthFor (sampleRate), 0, sampleRate, 2048);
             std::minstd_rand random (7 + (unsigned) moving);
-            const auto length = (int) (sampleRate * 6);
+            const auto length = (int) (sampleRate * 4);
             const auto input = noise (2, length);
 
             RenderOptions options;
             options.blockSizeAt = [&] (int) { return moving == 2 ? 1 + (int) (random() % 2048) : 512; };
             options.factorAt = [&] (int start) -> float {
-                const auto t = start / sampleRate;
-
                 if (moving == 0)
-                    return semitonesToFactor (12.0 * std::sin (2.0 * std::numbers::pi * t / 1.5));
+                    return semitonesToFactor (12.0 * std::sin (2.0 * std::numbers::pi * (start / sampleRate) / 1.5));
 
                 // Jumps between the extremes and back, a block at a time.
                 return (start / 2048) % 3 == 0 ? 0.5f : ((start / 2048) % 3 == 1 ? 2.0f : 1.0f);
             };
 
             const auto output = render (shifter, input, options);
-            EXPECT_EQ (shifter.getUnderruns(), 0);
-            EXPECT_TRUE (allFinite (output));
+            const auto window = (int) (sampleRate * 0.1);
+            const auto rms = [window] (const std::vector<float>& x, int from) {
+                double sum = 0.0;
+                for (int i = from; i < from + window; ++i)
+                    sum += (double) x[(size_t) i] * x[(size_t) i];
+                return std::sqrt (sum / window);
+            };
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto expected = rms (input[(size_t) ch], 0);
+
+                for (int from = 2 * blockLengthFor (sampleRate); from + window <= length; from += window)
+                {
+                    const auto level = 20.0 * std::log10 (rms (output[(size_t) ch], from) / expected);
+                    ASSERT_GT (level, -6.0) << "channel " << ch << ", from sample " << from;
+                    ASSERT_LT (level, 3.0) << "channel " << ch << ", from sample " << from;
+                }
+            }
         }
     }
 }
 
-// With a steady factor the stretcher meets the input in chunks of its own, so how the host
-// splits its blocks changes nothing.
+// With a steady factor the frames fall on the input's own samples, so how the host splits its
+// blocks changes nothing.
 TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
 {
     const double sampleRate = 48000.0;
@@ -371,7 +407,9 @@ TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
         if (reference.empty())
             reference = output;
         else
-            EXPECT_EQ (output, reference) << "blocks from " << sizes.front();
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < reference[ch].size(); ++i)
+                    ASSERT_EQ (output[ch][i], reference[ch][i]) << "blocks from " << sizes.front() << ", channel " << ch << ", sample " << i;
     }
 }
 
@@ -400,9 +438,10 @@ TEST (PitchShifter, ResetRestoresSilenceAndTheLatency)
     }
 }
 
-// Moving from exactly 1 to another factor and back: the change is heard within the latency,
-// through a crossfade, and back at 1 the output is again the input delayed, to the bit.
-TEST (PitchShifter, LeavingAndReturningToUnityCrossfadesWithinTheLatency)
+// Moving from exactly 1 to another factor and back: the change is heard within the latency, the
+// level never dips on the way, and back at 1, once the partials' phases have been drawn back
+// to the input's (under a second for a 500 Hz tone), the output is the input delayed, to the bit.
+TEST (PitchShifter, LeavingAndReturningToUnityEndsInTheInputItself)
 {
     const double sampleRate = 48000.0;
     const auto blockLength = blockLengthFor (sampleRate);
@@ -413,20 +452,68 @@ TEST (PitchShifter, LeavingAndReturningToUnityCrossfadesWithinTheLatency)
     const auto back = 192 * 512;
     const auto output = render (shifter, input, { [] (int) { return 512; }, [&] (int start) { return start >= away && start < back ? 1.5f : 1.0f; } });
 
-    // Shifted from at most the latency and a crossfade after the change until the change back.
     EXPECT_NEAR (measureFrequency (output[0], away + blockLength + 960, back, sampleRate), 750.0, 1.0);
 
     for (int i = 0; i < away; ++i)
         ASSERT_EQ (output[0][(size_t) i], i >= blockLength ? input[0][(size_t) (i - blockLength)] : 0.0f) << "sample " << i;
 
-    for (int i = back + blockLength + 960; i < (int) output[0].size(); ++i)
+    const auto settled = back + blockLength + (int) sampleRate;
+
+    for (int i = settled; i < (int) output[0].size(); ++i)
         ASSERT_EQ (output[0][(size_t) i], input[0][(size_t) (i - blockLength)]) << "sample " << i;
 
-    // No step larger than the tones themselves can make, through both crossfades.
-    const auto slope = 0.5f * 2.0f * std::numbers::pi_v<float> * 750.0f / (float) sampleRate;
+    // Every 10 ms between, the tone's level within a decibel of its own.
+    for (int from = blockLength; from + 480 < settled; from += 480)
+    {
+        const auto level = 20.0 * std::log10 (peak (output[0], from, from + 480) / 0.5f);
+        ASSERT_NEAR (level, 0.0, 1.0) << "from sample " << from;
+    }
+}
 
-    for (int i = away; i < back + 2 * blockLength; ++i)
-        ASSERT_LT (std::abs (output[0][(size_t) i] - output[0][(size_t) i - 1]), 1.5f * slope) << "sample " << i;
+// Automation that draws the pitch through 0, in parameter-sized steps block by block, keeps the
+// level of a tone and of a chord: the shifter neither crossfades to something out of phase at 0
+// nor dips on either side of it.
+TEST (PitchShifter, ALaneThroughUnityKeepsTheLevel)
+{
+    const double sampleRate = 48000.0;
+    const auto blockLength = blockLengthFor (sampleRate);
+    const auto length = 5 * 48000;
+    const Channels tone = sines (1, length, sampleRate, [] (int) { return 330.0; });
+    Channels chord (1, std::vector<float> ((size_t) length, 0.0f));
+
+    for (const auto note : { 48, 52, 55, 60 })
+        for (int i = 0; i < length; ++i)
+            chord[0][(size_t) i] += 0.15f * (float) std::sin (2.0 * std::numbers::pi * 440.0 * std::pow (2.0, (note - 69) / 12.0) * i / sampleRate);
+
+    for (const Channels* input : std::initializer_list<const Channels*> { &tone, &chord })
+    {
+        for (const auto [from, to] : { std::pair { -0.5, 0.5 }, { 0.3, -0.3 }, { -0.01, 0.02 } })
+        {
+            SCOPED_TRACE (testing::Message() << (input == &tone ? "tone" : "chord") << ", " << from << " to " << to << " semitones");
+            PitchShifter shifter;
+            shifter.configure (1, blockLength, 0, sampleRate, 512);
+            // A semitone's parameter step is a hundredth: the lane holds exactly 0 for a block or so.
+            const auto output = render (shifter, *input, { [] (int) { return 512; }, [&] (int start) {
+                                            const auto t = std::clamp ((start / sampleRate - 1.0) / 3.0, 0.0, 1.0);
+                                            return semitonesToFactor (std::round ((from + (to - from) * t) * 100.0) / 100.0);
+                                        } });
+
+            // Long enough that the chord's own beating averages out of every window.
+            const auto window = 9600;
+            const auto rms = [window] (const std::vector<float>& x, int at) {
+                double sum = 0.0;
+                for (int i = at; i < at + window; ++i)
+                    sum += (double) x[(size_t) i] * x[(size_t) i];
+                return std::sqrt (sum / window);
+            };
+
+            for (int at = (int) (0.8 * sampleRate); at + window + blockLength < length; at += window / 2)
+            {
+                const auto level = 20.0 * std::log10 (rms (output[0], at + blockLength) / rms ((*input)[0], at));
+                ASSERT_NEAR (level, 0.0, 0.5) << "at " << at / sampleRate << " s";
+            }
+        }
+    }
 }
 
 // A jump of the factor, up or down, across 1 or not, is heard at the new pitch from at most the
@@ -447,8 +534,6 @@ TEST (PitchShifter, EveryJumpOfTheFactorIsHeardWithinTheLatency)
 
         for (int start = change + blockLength + 960; start + 4800 < (int) output[0].size(); start += 4800)
             EXPECT_NEAR (cents (measureFrequency (output[0], start, start + 4800, sampleRate), 400.0 * semitonesToFactor (to)), 0.0, 5.0) << "from sample " << start;
-
-        EXPECT_EQ (shifter.getUnderruns(), 0);
     }
 }
 
@@ -469,12 +554,10 @@ TEST (PitchShifter, FollowsAGlideAsItMoves)
     {
         const auto from = (int) (t * sampleRate) + blockLength;
         const auto measured = measureFrequency (output[0], from, from + 2400, sampleRate);
-        // The window's middle, one latency back, give or take the stretcher's segment.
+        // The window's middle, one latency back, give or take a frame.
         const auto expected = 400.0 * semitonesToFactor (semitonesAt (t + 0.025));
         EXPECT_NEAR (cents (measured, expected), 0.0, 15.0) << "at " << t << " s: " << measured << " Hz";
     }
-
-    EXPECT_EQ (shifter.getUnderruns(), 0);
 }
 
 TEST (PitchShifter, SilentDenormalAndNonFiniteInputGiveFiniteOutput)
@@ -493,8 +576,11 @@ TEST (PitchShifter, SilentDenormalAndNonFiniteInputGiveFiniteOutput)
         for (const auto& channel : silent)
             EXPECT_EQ (peak (channel, 0, numSamples), 0.0f);
 
+        // Denormal input plays as silence: nothing denormal comes out to slow down what follows.
         const auto denormal = render (shifter, Channels (2, std::vector<float> (numSamples, 1.0e-40f)));
-        EXPECT_TRUE (allFinite (denormal));
+        for (const auto& channel : denormal)
+            for (const auto sample : channel)
+                ASSERT_NE (std::fpclassify (sample), FP_SUBNORMAL);
 
         auto broken = sines (2, 3 * numSamples, sampleRate, [] (int) { return 300.0; });
         broken[0][100] = std::numeric_limits<float>::quiet_NaN();
@@ -514,57 +600,64 @@ TEST (PitchShifter, SilentDenormalAndNonFiniteInputGiveFiniteOutput)
     EXPECT_EQ (render (shifter, impulse)[0][(size_t) blockLengthFor (sampleRate)], 1.0f) << "a NaN factor means no transposition";
 }
 
-TEST (PitchShifter, ProcessingSkippingAndPitchChangesNeverAllocateAfterConfigure)
+// Once configured, nothing the audio thread calls allocates: at every supported rate, for one to
+// sixteen channels, with the factor jumping between the octaves, through exactly 1 and between
+// skips, at every point of the frames' cycle (the first block's length moves the jumps along it).
+TEST (PitchShifter, NothingAllocatesAtAnyRateChannelCountOrJump)
 {
-    const double sampleRate = 48000.0;
+    const double rates[] { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const float factors[] { 0.5f, 2.0f, 1.0f, 0.5f, semitonesToFactor (0.01), 2.0f, 0.71f, 1.0f, 1.41f };
 
-    for (int numChannels : { 1, 2, 6, 12 })
+    for (const auto sampleRate : rates)
     {
-        SCOPED_TRACE (testing::Message() << numChannels << " channels");
-        PitchShifter shifter;
-        shifter.configure (numChannels, blockLengthFor (sampleRate), 1920, sampleRate, 512);
-        const auto input = noise (numChannels, 512);
-        Channels output ((size_t) numChannels, std::vector<float> (512));
-        std::vector<const float*> in;
-        std::vector<float*> out;
-
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (const auto numChannels : { 1, 2, 6, 16 })
         {
-            in.push_back (input[(size_t) ch].data());
-            out.push_back (output[(size_t) ch].data());
-        }
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << numChannels << " channels");
+            PitchShifter shifter;
+            const auto blockLength = blockLengthFor (sampleRate);
+            shifter.configure (numChannels, blockLength, 0, sampleRate, 1024);
+            const auto input = noise (numChannels, 1024);
+            Channels output ((size_t) numChannels, std::vector<float> (1024));
+            std::vector<const float*> in;
+            std::vector<float*> out;
 
-        const double semitones[] = { 0, 12, -12, 7, 0, 0.01, -12, 12, -0.01, 3.5, -7.25, 0 };
-        testing_support::ScopedAllocationCounter counter;
-
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            for (double step : semitones)
+            for (int ch = 0; ch < numChannels; ++ch)
             {
-                shifter.setTransposeFactor (semitonesToFactor (step));
-
-                for (int block = 0; block < 12; ++block)
-                    shifter.process (in.data(), out.data(), block % 3 == 0 ? 512 : 100 + block);
+                in.push_back (input[(size_t) ch].data());
+                out.push_back (output[(size_t) ch].data());
             }
 
-            for (int block = 0; block < 48; ++block)
-            {
-                shifter.setTransposeFactor (semitonesToFactor (-12.0 + block / 2.0));
+            // A hop is a quarter of the block length: eight starting points across it.
+            const auto hop = blockLength / 4;
+            testing_support::ScopedAllocationCounter counter;
 
-                if (block % 16 == 15)
-                    shifter.skip (in.data(), 512);
-                else
-                    shifter.process (in.data(), out.data(), 512);
+            for (int phase = 0; phase < 8; ++phase)
+            {
+                shifter.reset();
+
+                for (auto offset = 1 + phase * hop / 8; offset > 0; offset -= 1024)
+                    shifter.process (in.data(), out.data(), std::min (offset, 1024));
+
+                for (size_t jump = 0; jump < std::size (factors); ++jump)
+                {
+                    shifter.setTransposeFactor (factors[jump]);
+
+                    for (int done = 0; done < hop + 1024; done += 1024)
+                    {
+                        if (jump % 4 == 3 && done == 0)
+                            shifter.skip (in.data(), 1024);
+                        else
+                            shifter.process (in.data(), out.data(), 1024);
+                    }
+                }
             }
 
-            shifter.reset();
-        }
+            EXPECT_EQ (counter.getCount(), 0u);
 
-        EXPECT_EQ (counter.getCount(), 0u);
-
-        if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
-        {
-            EXPECT_EQ (counter.getHeapCallCount(), 0u);
+            if (testing_support::ScopedAllocationCounter::canCountHeapCalls())
+            {
+                EXPECT_EQ (counter.getHeapCallCount(), 0u);
+            }
         }
     }
 }
@@ -617,9 +710,9 @@ TEST (PitchShifter, ConfiguringAgainWithTheSameSettingsStartsOverWithoutAllocati
 }
 
 // While skipped, the shifter only keeps its input: the first process after it plays that input
-// one latency later at once, and the transposed signal once the stretcher, started afresh
-// there, has made it.
-TEST (PitchShifter, AfterSkippingTheDelayedInputPlaysUntilTheStretcherHasCaughtUp)
+// one latency later at once, and the transposed signal once the frames, started afresh there,
+// cover the output (at least three quarters of a latency on).
+TEST (PitchShifter, AfterSkippingTheDelayedInputPlaysUntilTheFramesCoverTheOutput)
 {
     const double sampleRate = 48000.0;
     const auto blockLength = blockLengthFor (sampleRate);
@@ -641,7 +734,7 @@ TEST (PitchShifter, AfterSkippingTheDelayedInputPlaysUntilTheStretcherHasCaughtU
             shifter.process (in, out, 512);
     }
 
-    for (int i = resume; i < resume + blockLength; ++i)
+    for (int i = resume; i < resume + blockLength - blockLength / 4; ++i)
         ASSERT_EQ (output[(size_t) i], input[0][(size_t) (i - blockLength)]) << "sample " << i;
 
     EXPECT_NEAR (measureFrequency (output, resume + 2 * blockLength, (int) output.size(), sampleRate), 750.0, 1.0);

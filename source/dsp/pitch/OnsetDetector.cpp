@@ -53,10 +53,6 @@ void OnsetDetector::process (const float* const* input, int numChannels, int num
             onsets[static_cast<size_t> ((first + count++) % capacity)] = now - backdate;
         }
     }
-
-    // Denormal-free once the input has fallen silent.
-    if (fast < 1.0e-30f)
-        fast = slow = 0.0f;
 }
 
 bool OnsetDetector::takeOnsetsUpTo (std::int64_t sample) noexcept
