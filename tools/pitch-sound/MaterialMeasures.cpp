@@ -32,23 +32,10 @@ double decibels (double ratio)
     return 10.0 * std::log10 (ratio + 1e-30);
 }
 
-/** The input component's band and its shifted band (empty above the Nyquist frequency). */
-struct StepBands
+/** What counts as on a component from low to high Hz (a sine where they are equal). */
+Band componentBand (const Spectrum& spectrum, double low, double high)
 {
-    Band input, shifted;
-    bool shiftedAudible = false;
-};
-
-StepBands bandsOf (const pitch_signals::Step& step, const Spectrum& spectrum, double factor, double nyquist)
-{
-    const auto around = [&] (double low, double high) {
-        return Band { bandAround (spectrum, low, onPartialFraction).low, bandAround (spectrum, high, onPartialFraction).high };
-    };
-    StepBands bands;
-    bands.input = around (step.low, step.high);
-    bands.shifted = around (step.low * factor, step.high * factor);
-    bands.shiftedAudible = step.low * factor < nyquist;
-    return bands;
+    return { bandAround (spectrum, low, onPartialFraction).low, bandAround (spectrum, high, onPartialFraction).high };
 }
 
 StepMeasures measureStep (const pitch_signals::Step& step, const std::vector<float>& input, const std::vector<float>& output, double factor, double delay, double sampleRate)
@@ -63,14 +50,16 @@ StepMeasures measureStep (const pitch_signals::Step& step, const std::vector<flo
     if (inputSpectrum.empty() || outputSpectrum.empty())
         return measures;
 
+    // Above the Nyquist frequency nothing of the shifted component belongs in the output.
     const double nyquist = 0.5 * sampleRate;
-    const auto bands = bandsOf (step, outputSpectrum, factor, nyquist);
-    const double inputPower = powerIn (inputSpectrum, bandsOf (step, inputSpectrum, 1.0, nyquist).input);
-    const std::vector<Band> shifted = bands.shiftedAudible ? std::vector<Band> { bands.shifted } : std::vector<Band> {};
+    const double inputPower = powerIn (inputSpectrum, componentBand (inputSpectrum, step.low, step.high));
+    std::vector<Band> shifted;
+    if (step.low * factor < nyquist)
+    {
+        shifted.push_back (componentBand (outputSpectrum, step.low * factor, step.high * factor));
+        measures.levelDb = decibels (powerIn (outputSpectrum, shifted.front()) / inputPower);
+    }
     const Band span { lowestCounted, nyquist };
-
-    if (bands.shiftedAudible)
-        measures.levelDb = decibels (powerIn (outputSpectrum, bands.shifted) / inputPower);
 
     if (step.low == step.high)
     {
