@@ -1,60 +1,15 @@
 #include "PitchTestSignals.h"
+#include "PitchTestSynthesis.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace pitch_signals
 {
 namespace
 {
-constexpr double twoPi = 2.0 * std::numbers::pi;
-
-Channels silence (double sampleRate, double seconds)
-{
-    return Channels (2, std::vector<float> ((size_t) std::lround (sampleRate * seconds), 0.0f));
-}
-
-/** A fixed sequence, so every run (and every machine) judges the same noise. */
-class Noise
-{
-public:
-    explicit Noise (uint32_t seed) : state (seed) {}
-
-    /** Uniform in -1 ... 1. */
-    double next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (double) (state >> 8) / 8388608.0 - 1.0;
-    }
-
-private:
-    uint32_t state;
-};
-
-/** 0 ... 1 over `length` samples along half a cosine: onsets and fades without clicks. */
-double rise (double position, double length)
-{
-    if (position <= 0.0)
-        return 0.0;
-    if (position >= length)
-        return 1.0;
-    return 0.5 - 0.5 * std::cos (std::numbers::pi * position / length);
-}
-
-void scaleToPeak (Channels& channels, double peak)
-{
-    float largest = 0.0f;
-    for (const auto& channel : channels)
-        for (float sample : channel)
-            largest = std::max (largest, std::abs (sample));
-
-    if (largest > 0.0f)
-        for (auto& channel : channels)
-            for (float& sample : channel)
-                sample = (float) (sample * peak / largest);
-}
+using namespace synthesis;
 
 /** Two-pole resonator with unity gain at DC, so a cascade keeps the source's level below the
     first formant. */
@@ -101,21 +56,17 @@ double glottalFlow (double phase)
 }
 } // namespace
 
-TestSignal makeSine (double sampleRate)
+TestSignal makeSine (double sampleRate, Length length)
 {
-    TestSignal signal;
-    signal.name = "sine";
-    signal.channels = silence (sampleRate, 3.2);
+    auto signal = blankSignal ("sine", Material::sine, 2, sampleRate, length, { 3.2, 0.5, 2.7 }, { 1.6, 0.3, 1.3 });
     signal.fundamental = 440.0;
-    signal.steadyStart = 0.5;
-    signal.steadyEnd = 2.7;
     signal.partials = { { 440.0, 0.25 } };
 
-    const auto length = (int) signal.channels[0].size();
+    const auto samples = (int) signal.channels[0].size();
     const double fade = 0.01 * sampleRate;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < samples; ++i)
     {
-        const double envelope = rise (i, fade) * rise (length - 1 - i, fade);
+        const double envelope = rise (i, fade) * rise (samples - 1 - i, fade);
         const auto sample = (float) (0.25 * envelope * std::sin (twoPi * 440.0 * i / sampleRate));
         signal.channels[0][(size_t) i] = sample;
         signal.channels[1][(size_t) i] = sample;
@@ -124,14 +75,11 @@ TestSignal makeSine (double sampleRate)
     return signal;
 }
 
-TestSignal makeVoice (double sampleRate)
+TestSignal makeVoice (double sampleRate, Length length)
 {
-    TestSignal signal;
-    signal.name = "voice";
-    signal.channels = silence (sampleRate, 4.0);
+    const bool brief = length == Length::brief;
+    auto signal = blankSignal ("voice", Material::voice, 2, sampleRate, length, { 4.0, 0.5, 1.7 }, { 1.6, 0.4, 1.2 });
     signal.fundamental = 120.0;
-    signal.steadyStart = 0.5;
-    signal.steadyEnd = 1.7;
 
     struct Segment
     {
@@ -142,14 +90,15 @@ TestSignal makeVoice (double sampleRate)
 
     const Vowel a { 730.0, 1090.0, 2440.0 }, i { 270.0, 2290.0, 3010.0 }, u { 300.0, 870.0, 2240.0 },
         e { 530.0, 1840.0, 2480.0 }, o { 570.0, 840.0, 2410.0 };
-    const Segment segments[] {
-        { 0.2, 1.9, a, 0.0 },
-        { 2.05, 2.35, i, 0.08 },
-        { 2.4, 2.7, u, 0.12 },
-        { 2.75, 3.05, e, 0.06 },
-        { 3.1, 3.4, o, 0.1 },
-        { 3.45, 3.8, a, -0.08 },
-    };
+    const std::vector<Segment> segments = brief ? std::vector<Segment> { { 0.2, 1.45, a, 0.0 } }
+                                                : std::vector<Segment> {
+                                                      { 0.2, 1.9, a, 0.0 },
+                                                      { 2.05, 2.35, i, 0.08 },
+                                                      { 2.4, 2.7, u, 0.12 },
+                                                      { 2.75, 3.05, e, 0.06 },
+                                                      { 3.1, 3.4, o, 0.1 },
+                                                      { 3.45, 3.8, a, -0.08 },
+                                                  };
 
     Resonator formants[3];
     double phase = 0.0;
@@ -195,75 +144,37 @@ TestSignal makeVoice (double sampleRate)
     return signal;
 }
 
-TestSignal makeChord (double sampleRate)
+TestSignal makeChord (double sampleRate, Length length)
 {
-    TestSignal signal;
-    signal.name = "chord";
-    signal.channels = silence (sampleRate, 4.0);
-    signal.steadyStart = 0.6;
-    signal.steadyEnd = 2.6;
+    auto signal = blankSignal ("chord", Material::chord, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
 
     // Just intonation: every partial of every note is a multiple of C2, so the chord neither
     // beats nor warbles of itself and whatever does comes from the shifter.
     const double c4 = 261.6256;
     signal.fundamental = c4 / 4.0;
     const double ratios[] { 1.0, 5.0 / 4.0, 3.0 / 2.0, 2.0 };
-    const double pans[] { -0.3, 0.1, 0.3, -0.1 };
     constexpr int numPartials = 12;
 
-    const auto start = (int) std::lround (0.1 * sampleRate);
-    const auto length = (int) signal.channels[0].size();
-    const double attack = 0.002 * sampleRate;
-    const double fade = 0.25 * sampleRate;
-    Noise phases (7);
-
-    for (int note = 0; note < 4; ++note)
-    {
-        const double f0 = c4 * ratios[note];
-        const double angle = (pans[note] + 1.0) * std::numbers::pi / 4.0;
-        const double gains[] { std::cos (angle), std::sin (angle) };
-
-        for (int k = 1; k <= numPartials; ++k)
-        {
-            const double frequency = f0 * k;
-            // Brighter at the strike, the upper partials dying sooner, as a struck string does.
-            const double amplitude = 0.25 / std::pow (k, 1.2);
-            const double decayPerSecond = 0.6 + 0.25 * k;
-            const double initialPhase = std::numbers::pi * phases.next();
-            signal.partials.push_back ({ frequency, amplitude });
-
-            for (int n = start; n < length; ++n)
-            {
-                const double t = (n - start) / sampleRate;
-                const double envelope = rise (n - start, attack) * std::exp (-decayPerSecond * t) * rise (length - 1 - n, fade);
-                const double sample = amplitude * envelope * std::sin (twoPi * frequency * t + initialPhase);
-                signal.channels[0][(size_t) n] += (float) (gains[0] * sample);
-                signal.channels[1][(size_t) n] += (float) (gains[1] * sample);
-            }
-        }
-    }
-
-    scaleToPeak (signal.channels, 0.3);
+    std::vector<double> notes;
+    for (double ratio : ratios)
+        notes.push_back (c4 * ratio);
+    addStruckChord (signal, notes, numPartials, sampleRate);
     return signal;
 }
 
-TestSignal makeDrums (double sampleRate)
+TestSignal makeDrums (double sampleRate, Length length)
 {
-    TestSignal signal;
-    signal.name = "drums";
-    signal.channels = silence (sampleRate, 4.0);
-    signal.steadyStart = 0.0;
-    signal.steadyEnd = 4.0;
+    const bool brief = length == Length::brief;
+    auto signal = blankSignal ("drums", Material::drums, 2, sampleRate, length, { 4.0, 0.0, 4.0 }, { 1.6, 0.0, 1.6 });
 
     const double eighth = 60.0 / 120.0 / 2.0;
-    const auto length = (int) signal.channels[0].size();
+    const auto samples = (int) signal.channels[0].size();
     Noise noise (11);
 
     const auto add = [&] (int onset, double seconds, double pan, auto&& voice) {
-        const double angle = (pan + 1.0) * std::numbers::pi / 4.0;
-        const double gains[] { std::cos (angle), std::sin (angle) };
+        const auto gains = panGains (pan);
         const double attack = 0.0005 * sampleRate;
-        for (int n = onset; n < std::min (length, onset + (int) (seconds * sampleRate)); ++n)
+        for (int n = onset; n < std::min (samples, onset + (int) (seconds * sampleRate)); ++n)
         {
             const double t = (n - onset) / sampleRate;
             const double sample = rise (n - onset, attack) * voice (t);
@@ -272,7 +183,7 @@ TestSignal makeDrums (double sampleRate)
         }
     };
 
-    for (int step = 0; step < 16; ++step)
+    for (int step = 0; step < (brief ? 6 : 16); ++step)
     {
         const auto onset = (int) std::lround ((0.1 + step * eighth) * sampleRate);
         signal.onsets.push_back (onset);
@@ -318,10 +229,18 @@ TestSignal makeDrums (double sampleRate)
     return signal;
 }
 
+std::vector<float> midOf (const Channels& channels)
+{
+    std::vector<float> mid (channels[0].size());
+    for (size_t i = 0; i < mid.size(); ++i)
+        mid[i] = 0.5f * (channels[0][i] + (channels.size() > 1 ? channels[1][i] : channels[0][i]));
+    return mid;
+}
+
 Channels makeMix (double sampleRate)
 {
     const TestSignal parts[] { makeChord (sampleRate), makeVoice (sampleRate), makeDrums (sampleRate) };
-    auto mix = silence (sampleRate, 4.0);
+    auto mix = silence (2, sampleRate, 4.0);
 
     for (const auto& part : parts)
         for (size_t ch = 0; ch < mix.size(); ++ch)

@@ -160,6 +160,11 @@ RubberBandStretcher::Options rubberBandOptions (Kind kind, int numChannels)
     if (kind == Kind::rubberBandFiner)
         return options | RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionWindowShort | RubberBandStretcher::OptionPitchHighConsistency;
 
+    // The short window resolves too little below a few hundred hertz: an equal-tempered chord
+    // from C3 comes out 20 to 30 dB rougher with it than with the standard one.
+    if (kind == Kind::rubberBandFinerStandard)
+        return options | RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionPitchHighConsistency;
+
     // R2's short window only trades the sound for crisper timing at about the same cost (R3's
     // is what makes R3 cheap): R2 keeps its standard window here.
     return options | RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionPitchHighSpeed;
@@ -175,6 +180,7 @@ const char* getId (Kind kind)
         case Kind::soundTouchDefault: return "st-default";
         case Kind::soundTouchShort: return "st-30-12-8";
         case Kind::pitchShifter: return "pitchshifter";
+        case Kind::rubberBandFinerStandard: return "rb3-standard";
     }
     return "?";
 }
@@ -188,6 +194,7 @@ const char* getDescription (Kind kind)
         case Kind::soundTouchDefault: return "c. SoundTouch setPitch, defaults";
         case Kind::soundTouchShort: return "d. SoundTouch setPitch, 30/12/8 ms";
         case Kind::pitchShifter: return "e. PitchShifter in the tree";
+        case Kind::rubberBandFinerStandard: return "f. Rubber Band R3 finer, standard window";
     }
     return "?";
 }
@@ -198,6 +205,7 @@ std::unique_ptr<Candidate> makeCandidate (Kind kind, int numChannels, double sam
     {
         case Kind::rubberBandFiner:
         case Kind::rubberBandFaster:
+        case Kind::rubberBandFinerStandard:
             return std::make_unique<RubberBandCandidate> (rubberBandOptions (kind, numChannels), numChannels, sampleRate, maximumBlockSize, semitones);
         case Kind::soundTouchDefault:
             // SoundTouch's defaults: the sequence and the seek window follow the tempo (about 84

@@ -21,10 +21,11 @@ enum class Kind
     rubberBandFaster, // Rubber Band, R2 (OptionEngineFaster) with OptionPitchHighSpeed
     soundTouchDefault, // SoundTouch's own setPitch at its default settings
     soundTouchShort, // SoundTouch's setPitch with 30 ms sequences, 12 ms seek window, 8 ms overlap
-    pitchShifter // the plug-in's PitchShifter as it is in the tree
+    pitchShifter, // the plug-in's PitchShifter as it is in the tree
+    rubberBandFinerStandard // R3 with the tap's options but its standard window: the reference on chords
 };
 
-constexpr std::array<Kind, 5> allKinds { Kind::rubberBandFiner, Kind::rubberBandFaster, Kind::soundTouchDefault, Kind::soundTouchShort, Kind::pitchShifter };
+constexpr std::array<Kind, 6> allKinds { Kind::rubberBandFiner, Kind::rubberBandFaster, Kind::soundTouchDefault, Kind::soundTouchShort, Kind::pitchShifter, Kind::rubberBandFinerStandard };
 
 /** Short and free of spaces: benchmark names and file names. */
 const char* getId (Kind kind);
@@ -50,8 +51,9 @@ public:
     virtual int getReportedLatency() = 0;
 };
 
-/** A stereo-or-mono candidate set to a transposition, ready for blocks of up to
-    maximumBlockSize samples. Allocates: never on the audio thread. */
+/** A candidate of up to 6 channels (5.1) set to a transposition, ready for blocks of up to
+    maximumBlockSize samples. Allocates: never on the audio thread. A new kind needs an id, a
+    description and a case in makeCandidate; the benchmark and the sound check then take it. */
 std::unique_ptr<Candidate> makeCandidate (Kind kind, int numChannels, double sampleRate, int maximumBlockSize, double semitones);
 
 /** SoundTouch's WSOLA lengths, in milliseconds; 0 for the sequence or the seek window lets

@@ -1,7 +1,7 @@
 // What one stereo pitch shifter costs per 512-sample block at 48 kHz, for each shifter we weigh
 // for the taps (ShifterCandidates.h): Rubber Band R3 with the tap's options, Rubber Band R2 at
-// high speed, SoundTouch's setPitch at its defaults and with 30/12/8 ms sequences, and the
-// plug-in's PitchShifter as it is in the tree.
+// high speed, SoundTouch's setPitch at its defaults and with 30/12/8 ms sequences, the
+// plug-in's PitchShifter as it is in the tree, and R3 with its standard window.
 //
 //   ShifterCandidates/<candidate>/pitch:+7      steady at +7 semitones;
 //   ShifterCandidates/<candidate>/pitch:moving  a new transposition every block (+5 to +9

@@ -1,4 +1,5 @@
 #include "Analysis.h"
+#include "Spectra.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,58 +172,19 @@ double warble (const std::vector<float>& x, long first, long end, double periodS
     return rmsAroundQuadraticTrend (levels);
 }
 
-/** Mean power spectrum of Hann frames, overlapping by three quarters, over [first, end). */
-std::vector<double> averagePowerSpectrum (const std::vector<float>& x, long first, long end, int order)
-{
-    const Fft fft (order);
-    const auto n = fft.getSize();
-    std::vector<double> window ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / n);
-
-    std::vector<double> spectrum ((size_t) (n / 2 + 1), 0.0);
-    std::vector<std::complex<double>> data ((size_t) n);
-    int frames = 0;
-    for (long start = first; start + n <= end && start + n <= (long) x.size(); start += n / 4)
-    {
-        for (int i = 0; i < n; ++i)
-            data[(size_t) i] = start + i >= 0 ? x[(size_t) (start + i)] * window[(size_t) i] : 0.0;
-        fft.perform (data, false);
-        for (int k = 0; k <= n / 2; ++k)
-            spectrum[(size_t) k] += std::norm (data[(size_t) k]);
-        ++frames;
-    }
-
-    if (frames == 0)
-        return {};
-    for (auto& value : spectrum)
-        value /= frames;
-    return spectrum;
-}
-
 /** Power between the partials against power on them: a bin counts as on a partial when it lies
     within halfWidth Hz of one. Only the span from the lowest to the highest partial counts. */
-double noiseToHarmonic (const std::vector<double>& spectrum, int fftSize, double sampleRate, const std::vector<double>& partials, double halfWidth)
+double noiseToHarmonic (const Spectrum& spectrum, const std::vector<double>& partials, double halfWidth)
 {
-    if (spectrum.empty() || partials.empty())
+    if (partials.empty())
         return notMeasured;
 
-    const double binWidth = sampleRate / fftSize;
+    std::vector<Band> on;
+    for (double partial : partials)
+        on.push_back ({ partial - halfWidth, partial + halfWidth });
     const auto lowest = *std::min_element (partials.begin(), partials.end());
     const auto highest = *std::max_element (partials.begin(), partials.end());
-    const auto firstBin = std::max (1, (int) std::floor ((lowest - 2.0 * halfWidth) / binWidth));
-    const auto lastBin = std::min ((int) spectrum.size() - 1, (int) std::ceil ((highest + 2.0 * halfWidth) / binWidth));
-
-    std::vector<bool> onPartial (spectrum.size(), false);
-    for (double partial : partials)
-        for (int k = std::max (0, (int) std::ceil ((partial - halfWidth) / binWidth)); k <= std::min (lastBin, (int) std::floor ((partial + halfWidth) / binWidth)); ++k)
-            onPartial[(size_t) k] = true;
-
-    double on = 0.0, between = 0.0;
-    for (int k = firstBin; k <= lastBin; ++k)
-        (onPartial[(size_t) k] ? on : between) += spectrum[(size_t) k];
-
-    return on > 0.0 ? 10.0 * std::log10 (between / on + 1e-20) : notMeasured;
+    return offAgainstOnDb (spectrum, on, { lowest - 2.0 * halfWidth, highest + 2.0 * halfWidth });
 }
 
 long toSample (double seconds, double sampleRate, double delay)
@@ -266,14 +228,6 @@ void Fft::perform (std::vector<std::complex<double>>& data, bool inverse) const
                 data[(size_t) (start + k + half)] = a - b;
             }
     }
-}
-
-std::vector<float> midOf (const Channels& channels)
-{
-    std::vector<float> mid (channels[0].size());
-    for (size_t i = 0; i < mid.size(); ++i)
-        mid[i] = 0.5f * (channels[0][i] + (channels.size() > 1 ? channels[1][i] : channels[0][i]));
-    return mid;
 }
 
 std::vector<float> analyticEnvelope (const std::vector<float>& x)
@@ -487,7 +441,7 @@ SteadyMeasures measureChord (const TestSignal& chord, const std::vector<float>& 
     if (end > (long) output.size())
         return { notMeasured, notMeasured };
 
-    constexpr int order = 15;
+    const auto order = orderFitting (first, end, 15);
     std::vector<double> partials;
     for (const auto& partial : chord.partials)
         if (partial.frequency * factor < 0.45 * sampleRate)
@@ -495,9 +449,9 @@ SteadyMeasures measureChord (const TestSignal& chord, const std::vector<float>& 
 
     // All partials are multiples of the common fundamental: a quarter of its spacing either side.
     const double spacing = chord.fundamental * factor;
-    const auto spectrum = averagePowerSpectrum (output, first, end, order);
+    const auto spectrum = averagePowerSpectrum (output, first, end, order, sampleRate);
     return { warble (output, first, end, sampleRate / spacing, sampleRate),
-             noiseToHarmonic (spectrum, 1 << order, sampleRate, partials, 0.25 * spacing) };
+             noiseToHarmonic (spectrum, partials, 0.25 * spacing) };
 }
 
 SteadyMeasures measureVoice (const TestSignal& voice, const std::vector<float>& output, double factor, double delay, double sampleRate)
@@ -509,14 +463,14 @@ SteadyMeasures measureVoice (const TestSignal& voice, const std::vector<float>& 
 
     // Up to 3 kHz before the shift: above it the source is weak, and the vibrato would smear the
     // harmonics into each other's bands.
-    constexpr int order = 14;
+    const auto order = orderFitting (first, end, 14);
     const double fundamental = voice.fundamental * factor;
     std::vector<double> harmonics;
     for (double f = fundamental; f <= 3000.0 * factor && f < 0.45 * sampleRate; f += fundamental)
         harmonics.push_back (f);
 
-    const auto spectrum = averagePowerSpectrum (output, first, end, order);
+    const auto spectrum = averagePowerSpectrum (output, first, end, order, sampleRate);
     return { warble (output, first, end, sampleRate / fundamental, sampleRate),
-             noiseToHarmonic (spectrum, 1 << order, sampleRate, harmonics, 0.25 * fundamental) };
+             noiseToHarmonic (spectrum, harmonics, 0.25 * fundamental) };
 }
 } // namespace pitch_sound

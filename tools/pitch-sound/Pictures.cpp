@@ -16,7 +16,6 @@ constexpr int fftOrder = 12; // the frame zero-padded to twice its length: smoot
 constexpr int hop = 240;
 constexpr int plotHeight = 400;
 constexpr double lowestFrequency = 40.0;
-constexpr double highestFrequency = 20000.0;
 constexpr double rangeDb = 90.0;
 
 constexpr int leftMargin = 54;
@@ -55,15 +54,21 @@ juce::Colour colourFor (double level)
     return juce::Colour::fromRGB (255, 255, 190);
 }
 
-double frequencyAtRow (double row)
+/** Log frequency from the bottom row up to the Nyquist frequency, where images fold back. */
+struct FrequencyAxis
 {
-    return lowestFrequency * std::pow (highestFrequency / lowestFrequency, 1.0 - row / plotHeight);
-}
+    double highest = 24000.0;
 
-float rowOfFrequency (double frequency)
-{
-    return (float) (plotHeight * (1.0 - std::log (frequency / lowestFrequency) / std::log (highestFrequency / lowestFrequency)));
-}
+    double frequencyAtRow (double row) const
+    {
+        return lowestFrequency * std::pow (highest / lowestFrequency, 1.0 - row / plotHeight);
+    }
+
+    float rowOfFrequency (double frequency) const
+    {
+        return (float) (plotHeight * (1.0 - std::log (frequency / lowestFrequency) / std::log (highest / lowestFrequency)));
+    }
+};
 
 /** Levels in dB, one column per frame, one row per pixel. */
 std::vector<std::vector<float>> levelsByPixel (const std::vector<float>& x, double sampleRate)
@@ -71,6 +76,7 @@ std::vector<std::vector<float>> levelsByPixel (const std::vector<float>& x, doub
     const Fft fft (fftOrder);
     const auto size = fft.getSize();
     const double binWidth = sampleRate / size;
+    const FrequencyAxis axis { 0.5 * sampleRate };
 
     std::vector<double> window (frameLength);
     for (int i = 0; i < frameLength; ++i)
@@ -102,8 +108,8 @@ std::vector<std::vector<float>> levelsByPixel (const std::vector<float>& x, doub
         {
             // Where a row spans several bins it shows the loudest, so thin partials stay visible
             // at the top; below, rows fall between bins and are interpolated.
-            const double low = frequencyAtRow (row + 1.0) / binWidth;
-            const double high = frequencyAtRow ((double) row) / binWidth;
+            const double low = axis.frequencyAtRow (row + 1.0) / binWidth;
+            const double high = axis.frequencyAtRow ((double) row) / binWidth;
             double level;
             if (high - low >= 1.0)
             {
@@ -113,7 +119,7 @@ std::vector<std::vector<float>> levelsByPixel (const std::vector<float>& x, doub
             }
             else
             {
-                const double at = frequencyAtRow (row + 0.5) / binWidth;
+                const double at = axis.frequencyAtRow (row + 0.5) / binWidth;
                 const auto k = std::min ((size_t) at, decibels.size() - 2);
                 const double t = at - (double) k;
                 level = decibels[k] * (1.0 - t) + decibels[k + 1] * t;
@@ -163,9 +169,10 @@ juce::Image drawSpectrogram (const std::vector<float>& x, double sampleRate, con
     g.setColour (text);
     g.drawText (title, leftMargin, 4, columns + rightMargin, topMargin - 6, juce::Justification::centredLeft);
 
+    const FrequencyAxis axis { 0.5 * sampleRate };
     for (double frequency : { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
     {
-        const float y = (float) topMargin + rowOfFrequency (frequency);
+        const float y = (float) topMargin + axis.rowOfFrequency (frequency);
         g.setColour (juce::Colours::white.withAlpha (0.18f));
         g.drawHorizontalLine ((int) std::round (y), (float) leftMargin, (float) (leftMargin + columns));
         g.setColour (text);

@@ -7,7 +7,7 @@
 namespace pitch_sound
 {
 /** A spectrogram of x: time across (5 ms a pixel, seconds marked), frequency up on a log scale
-    (40 Hz to 20 kHz), colour from the level in dB below the loudest point, 90 dB deep, with the
+    (40 Hz to the Nyquist frequency), colour from the level in dB below the loudest point, 90 dB deep, with the
     scale beside it. 2048-sample Hann frames, so a transient smears over about +-20 ms. */
 juce::Image drawSpectrogram (const std::vector<float>& x, double sampleRate, const juce::String& title);
 
