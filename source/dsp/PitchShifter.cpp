@@ -1,4 +1,5 @@
 #include <dsp/PitchShifter.h>
+#include <dsp/pitch/BandLimitedReader.h>
 #include <dsp/pitch/OnsetDetector.h>
 #include <dsp/pitch/RealFft.h>
 #include <dsp/pitch/ResidualGrains.h>
@@ -22,7 +23,7 @@ namespace
 constexpr int maximumChannels = 16;
 
 /** How far past its position a grain's interpolation reads. */
-constexpr int grainReadAhead = 4;
+constexpr int grainReadAhead = band_limited_reader::reachAhead + 1;
 
 /** A semitone up: below this the untransposed steady part is kept for the grains. */
 constexpr float nearlyUpwards = 1.0595f;

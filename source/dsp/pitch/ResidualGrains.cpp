@@ -1,24 +1,13 @@
 #include "ResidualGrains.h"
 
+#include "BandLimitedReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace
 {
-float readCubic (const float* ring, std::int64_t mask, double position) noexcept
-{
-    const auto whole = static_cast<std::int64_t> (std::floor (position));
-    const auto t = static_cast<float> (position - static_cast<double> (whole));
-    const auto y0 = ring[(whole - 1) & mask];
-    const auto y1 = ring[whole & mask];
-    const auto y2 = ring[(whole + 1) & mask];
-    const auto y3 = ring[(whole + 2) & mask];
-    const auto c1 = 0.5f * (y2 - y0);
-    const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-    const auto c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-    return ((c3 * t + c2) * t + c1) * t + y1;
-}
 } // namespace
 
 void ResidualGrains::prepare (double sampleRate, int lookaheadSamples, int maximumChannels)
@@ -40,6 +29,7 @@ void ResidualGrains::prepare (double sampleRate, int lookaheadSamples, int maxim
     for (int i = 0; i < crossfade; ++i)
         fadeCurve[static_cast<size_t> (i)] = static_cast<float> (std::sin (0.5 * std::numbers::pi * (i + 0.5) / crossfade));
 
+    band_limited_reader::prepare();
     reference.assign (static_cast<size_t> (matchLength), 0.0f);
     candidates.assign (static_cast<size_t> (searchRange + 2 * matchLength + 8), 0.0f);
     (void) maximumChannels;
@@ -57,7 +47,7 @@ void ResidualGrains::reset() noexcept
 std::int64_t ResidualGrains::alignedStart (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t time, float speed) noexcept
 {
     // The latest start whose reads stay within what is known of the residual.
-    const auto span = static_cast<std::int64_t> (std::ceil (speed * static_cast<float> (matchLength))) + 2;
+    const auto span = static_cast<std::int64_t> (std::ceil (speed * static_cast<float> (matchLength))) + band_limited_reader::reachAhead + 1;
     const auto latest = std::min (time, time + lookahead - span);
 
     if (! leaving.active)
@@ -159,10 +149,10 @@ void ResidualGrains::render (const float* const* rings, std::int64_t ringMask, i
         {
             for (int ch = 0; ch < numChannels; ++ch)
             {
-                auto value = gainIn * readCubic (rings[ch], ringMask, entering.read);
+                auto value = gainIn * band_limited_reader::read (rings[ch], ringMask, entering.read);
 
                 if (gainOut > 0.0f)
-                    value += gainOut * readCubic (rings[ch], ringMask, leaving.read);
+                    value += gainOut * band_limited_reader::read (rings[ch], ringMask, leaving.read);
 
                 output[ch][i] += w * value;
             }
