@@ -122,6 +122,7 @@ struct PitchShifter::Impl
     int rate = 0;
     int fadeLength = 1;
     int framesToSettle = 1;
+    int attackHold = 0;
     double stagger = 0.0;
     bool configured = false;
     bool shifting = false;
@@ -134,7 +135,7 @@ struct PitchShifter::Impl
 
     // By time: the input; the transposed grains summed; the untransposed steady part, by input
     // time plus the window; the residual; how much of each output the frames from below cover.
-    Rings input, shifted, tonal, residual;
+    Rings input, shifted, tonal, residual, heard;
     std::vector<float> residualWeight;
     std::int64_t weightMask = 0;
     std::array<float, 4096> weightSpan {};
@@ -180,6 +181,7 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
     rate = newRate;
     shifting = PitchShifter::isSupportedSampleRate (rate) && latency >= 256;
     fadeLength = std::max (32, static_cast<int> (std::lround (rate * 0.01)));
+    attackHold = static_cast<int> (std::lround (rate * 0.15));
 
     input.allocate (numChannels, latency + maximumBlockSize + 1);
 
@@ -228,6 +230,7 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
         grains.prepare (rate, lookahead, numChannels);
 
         shifted.allocate (numChannels, latency + maximumBlockSize + 1);
+        heard.allocate (numChannels, fftSize);
         tonal.allocate (numChannels, window + maximumBlockSize + 1);
         residual.allocate (numChannels, latency + maximumBlockSize + static_cast<int> (rate * 0.1));
         weightMask = powerOfTwoAtLeast (latency + maximumBlockSize + 1) - 1;
@@ -263,6 +266,7 @@ void PitchShifter::Impl::reset() noexcept
     onsets.reset();
     shifted.clear();
     tonal.clear();
+    heard.clear();
     residual.clear();
     std::fill (residualWeight.begin(), residualWeight.end(), 0.0f);
     start();
@@ -323,6 +327,10 @@ void PitchShifter::Impl::makeFrame() noexcept
     const auto half = window / 2;
     bool allAligned = factor == 1.0f;
 
+    // Downwards, what an attack began (a drum's body, a note's first frames) stays with the grains
+    // for a while rather than being handed over mid-decay, where the two would beat.
+    const auto holdNewPartials = downwards && onsets.getLatestOnset() >= end - half - attackHold;
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* f = frame.get();
@@ -348,7 +356,8 @@ void PitchShifter::Impl::makeFrame() noexcept
             continue;
         }
 
-        shifter.process (f, factor, tonalWanted);
+        const SpectralShifter::Heard sounded { heard.channels[static_cast<size_t> (ch)], heard.mask, end, end + lookahead + half };
+        shifter.process (f, factor, tonalWanted, holdNewPartials, &sounded);
         allAligned = allAligned && shifter.isAligned();
 
         const auto* grain = shifter.getShiftedGrain();
@@ -442,7 +451,8 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
                 for (int ch = 0; ch < numChannels; ++ch)
                     offsetOut[ch] = out[ch] + i + n;
 
-                grains.render (residual.channels.data(), residual.mask, numChannels, time, end - n, requestedFactor, onsets, weightSpan.data() + n, offsetOut);
+                const ResidualGrains::Beside frames { shifted.channels.data(), shifted.mask, latency };
+                grains.render (residual.channels.data(), residual.mask, numChannels, time, end - n, requestedFactor, onsets, frames, weightSpan.data() + n, offsetOut);
             }
             else
             {
@@ -472,6 +482,10 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
                 }
             }
         }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int n = 0; n < span; ++n)
+                heard.at (ch, now + n) = out[ch][i + n];
 
         i += span;
 

@@ -26,6 +26,9 @@ public:
     /** Takes the onsets at or before sample, oldest first; true when there was one. */
     bool takeOnsetsUpTo (std::int64_t sample) noexcept;
 
+    /** The latest onset found, or a time long before the first sample. */
+    std::int64_t getLatestOnset() const noexcept { return lastOnset - backdate; }
+
     /** The first onset after sample that is still waiting, or -1. */
     std::int64_t nextOnsetAfter (std::int64_t sample) const noexcept;
 

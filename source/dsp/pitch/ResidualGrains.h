@@ -21,10 +21,20 @@ public:
     void prepare (double sampleRate, int lookahead, int maximumChannels);
     void reset() noexcept;
 
+    /** What else plays beside the grains: rings of it by time, the times offset from the
+        residual's. A grain that starts between onsets lines up with it as well as with the grain
+        before, so that a partial handed from the grains to the frames does not beat. */
+    struct Beside
+    {
+        const float* const* rings = nullptr;
+        std::int64_t mask = 0;
+        std::int64_t offset = 0;
+    };
+
     /** Adds weight[i] times the transposed residual at times firstTime + i into output[ch][i]
         (i below numSamples). rings hold the residual by time, masked by ringMask. */
     void render (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t firstTime, int numSamples, float factor,
-                 OnsetDetector& onsets, const float* weight, float* const* output) noexcept;
+                 OnsetDetector& onsets, const Beside& beside, const float* weight, float* const* output) noexcept;
 
 private:
     struct Grain
@@ -35,10 +45,12 @@ private:
         bool active = false;
     };
 
-    void startGrain (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t time, float speed, bool onset) noexcept;
-    std::int64_t alignedStart (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t time, float speed) noexcept;
+    void startGrain (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t time, float speed, bool onset, const Beside& beside) noexcept;
+    std::int64_t alignedStart (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t time, float speed, const Beside& beside) noexcept;
 
-    int grainLength = 0;
+    void setSpeed (float speed) noexcept;
+
+    int baseCrossfade = 0, baseMatch = 0, baseSearch = 0;
     int crossfade = 0;
     int onsetFade = 0;
     int attackFade = 0;
@@ -47,7 +59,8 @@ private:
     int searchRange = 0;
     std::int64_t nextStart = 0;
     std::int64_t renderedUpTo = -1;
+    float likeness = 0.0f;
     Grain entering, leaving;
     std::vector<float> fadeCurve;
-    std::vector<float> reference, candidates;
+    std::vector<float> reference;
 };

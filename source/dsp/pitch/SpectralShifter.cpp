@@ -21,6 +21,9 @@ constexpr float lobeAgreement = 0.5f;
 /** A peak that rose more than this since the last frame is an onset, not a partial going on. */
 constexpr float onsetRise = 2.0f;
 
+/** How far a steady partial's frequency may move in a frame, as a part of itself. */
+constexpr float frequencyDrift = 0.02f;
+
 /** Below this part of the frame's loudest bin, nothing counts as a peak (-80 dB). */
 constexpr float peakFloor = 1.0e-4f;
 
@@ -66,7 +69,7 @@ struct SpectralShifter::Buffers
 
     // The last frame, bin by bin of the input: its phase, its level, the phase the output gave
     // it, and whether it was part of a steady partial.
-    std::vector<float> previousPhase, previousMagnitude, previousOutput;
+    std::vector<float> previousPhase, previousMagnitude, previousOutput, previousDeviation;
     std::vector<unsigned char> previousSteady;
 };
 
@@ -89,7 +92,7 @@ void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
     b.out.allocate (n);
     b.tonal.allocate (n);
 
-    for (auto* v : { &b.magnitude, &b.phase, &b.deviation, &b.step, &b.psi, &b.expected, &b.previousPhase, &b.previousMagnitude, &b.previousOutput })
+    for (auto* v : { &b.magnitude, &b.phase, &b.deviation, &b.step, &b.psi, &b.expected, &b.previousPhase, &b.previousMagnitude, &b.previousOutput, &b.previousDeviation })
         v->assign (n, 0.0f);
 
     b.peaks.assign (n, 0);
@@ -124,7 +127,7 @@ void SpectralShifter::restart() noexcept
     aligned = true;
 }
 
-void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noexcept
+void SpectralShifter::process (float* frame, float factor, bool tonalWanted, bool holdNewPartials, const Heard* heard) noexcept
 {
     auto& b = *buffers;
     largestOffset = 0.0f;
@@ -133,7 +136,7 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noe
     activeBins = factor > 1.0f ? std::min (numBins, static_cast<int> (static_cast<float> (numBins - 1) / factor) + lobeReach + 3) : numBins;
 
     analyse (frame);
-    findSteadyPartials();
+    findSteadyPartials (holdNewPartials);
     traceGroupDelay (factor);
 
     std::fill (b.out.get(), b.out.get() + numBins, Complex {});
@@ -141,7 +144,7 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noe
     if (factor >= 1.0f)
         addStretchedNoise (factor);
 
-    addSteadyPartials (factor);
+    addSteadyPartials (factor, heard);
 
     if (tonalWanted)
     {
@@ -154,6 +157,7 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted) noe
     fft.inverse (b.out.get(), shiftedGrain.get());
 
     std::copy (b.phase.begin(), b.phase.begin() + activeBins, b.previousPhase.begin());
+    std::copy (b.deviation.begin(), b.deviation.begin() + activeBins, b.previousDeviation.begin());
     std::copy (b.magnitude.begin(), b.magnitude.end(), b.previousMagnitude.begin());
 
     for (int k = 0; k < numBins; ++k)
@@ -202,7 +206,7 @@ void SpectralShifter::analyse (float* frame) noexcept
     std::fill (step + active - 1, step + numBins, 0.0f);
 }
 
-void SpectralShifter::findSteadyPartials() noexcept
+void SpectralShifter::findSteadyPartials (bool holdNewPartials) noexcept
 {
     auto& b = *buffers;
     const auto bins = activeBins;
@@ -269,7 +273,9 @@ void SpectralShifter::findSteadyPartials() noexcept
         const auto nearPeak = 0.5f * binsPerLobe;
         const auto reach = lobeReach;
         const auto* deviation = b.deviation.data();
+        const auto* previousDeviation = b.previousDeviation.data();
         const auto* before = b.previousMagnitude.data();
+        const auto* wasSteady = b.previousSteady.data();
         auto* steadyPeaks = b.steadyPeaks.data();
 
         for (int r = 0; r < found; ++r)
@@ -282,6 +288,19 @@ void SpectralShifter::findSteadyPartials() noexcept
                 continue;
 
             if (magnitude[p] > onsetRise * std::max (before[p], std::max (before[p - 1], before[p + 1])))
+                continue;
+
+            // Soon after an attack, what it began (a drum's body) stays with what carried the
+            // attack rather than being handed over mid-decay.
+            if (holdNewPartials && (wasSteady[p - 1] | wasSteady[p] | wasSteady[p + 1]) == 0)
+                continue;
+
+            // A partial holds its frequency from frame to frame (a vibrato moves it a little, a
+            // drum's falling body a lot); the last frame's bins name theirs.
+            const auto frequency = static_cast<float> (p) + offset;
+            const auto drift = std::abs (frequency - static_cast<float> (p) - previousDeviation[p] * toBins);
+
+            if (drift > std::max (binsPerLobe, frequencyDrift * frequency))
                 continue;
 
             // The main lobe, as far as it falls on either side, within the peak's region.
@@ -454,7 +473,7 @@ void SpectralShifter::addStretchedNoise (float factor) noexcept
         out[j] = { re[j], im[j] };
 }
 
-void SpectralShifter::addSteadyPartials (float factor) noexcept
+void SpectralShifter::addSteadyPartials (float factor, const Heard* heard) noexcept
 {
     auto& b = *buffers;
     const auto toBins = static_cast<float> (size) / (fast_math::twoPi * static_cast<float> (hop));
@@ -474,7 +493,12 @@ void SpectralShifter::addSteadyPartials (float factor) noexcept
             continue;
 
         const auto continues = b.previousSteady[static_cast<size_t> (p)] != 0;
-        const auto peakPhase = continues ? continuePhase (p, factor) : b.psi[static_cast<size_t> (peakOut)];
+        // Downwards a partial that was already sounding, but not as a steady one, was heard
+        // through the grains: it takes over in their phase.
+        const auto wasHeard = ! continues && heard != nullptr && factor < 1.0f && b.previousMagnitude[static_cast<size_t> (p)] * onsetRise >= b.magnitude[static_cast<size_t> (p)];
+        const auto peakPhase = continues ? continuePhase (p, factor)
+                             : wasHeard  ? phaseHeard (*heard, factor * frequency)
+                                         : b.psi[static_cast<size_t> (peakOut)];
 
         auto low = p, high = p;
 
@@ -518,4 +542,28 @@ void SpectralShifter::addSteadyPartials (float factor) noexcept
             out[j] += ((c3 * t + c2) * t + c1) * t + y1;
         }
     }
+}
+
+float SpectralShifter::phaseHeard (const Heard& heard, float frequency) const noexcept
+{
+    // The last quarter of a frame heard, against the partial's own frequency, gives its phase
+    // there; it turns on at that frequency to the grain's centre.
+    const auto length = size / 4;
+    const auto step = fast_math::twoPi * frequency / static_cast<float> (size);
+    double re = 0.0, im = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto offset = static_cast<float> (i - length);
+        const auto window = 0.5f - 0.5f * std::cos (fast_math::twoPi * (static_cast<float> (i) + 0.5f) / static_cast<float> (length));
+        const auto sample = window * heard.ring[(heard.now - length + i) & heard.mask];
+        float sine, cosine;
+        fast_math::sinCos (fast_math::wrap (step * offset), sine, cosine);
+        re += sample * cosine;
+        im -= sample * sine;
+    }
+
+    const auto atNow = fast_math::atan2 (static_cast<float> (im), static_cast<float> (re));
+    const auto ahead = static_cast<double> (step) * static_cast<double> (heard.centre - heard.now);
+    return fast_math::wrap (atNow + static_cast<float> (ahead - 2.0 * std::numbers::pi * std::floor (ahead / (2.0 * std::numbers::pi))));
 }

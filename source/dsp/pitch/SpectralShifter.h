@@ -41,10 +41,23 @@ public:
     /** The next frame has no previous one: every partial starts afresh. */
     void restart() noexcept;
 
+    /** What has been heard of this channel so far: a ring of the output by time, the time of
+        the next sample to come out, and that of the grain's centre. A partial that turns steady
+        while something else was already playing it (the caller's grains) starts in phase with
+        what was heard, so that the two do not beat while one hands over to the other. */
+    struct Heard
+    {
+        const float* ring = nullptr;
+        std::int64_t mask = 0;
+        std::int64_t now = 0;
+        std::int64_t centre = 0;
+    };
+
     /** Transforms frame (fftSize samples, overwritten) at factor, leaving the transposed grain
         in getShiftedGrain, and with tonalWanted the untransposed steady part in getTonalGrain;
-        both unscaled by the inverse transform's fftSize. */
-    void process (float* frame, float factor, bool tonalWanted) noexcept;
+        both unscaled by the inverse transform's fftSize. With holdNewPartials, only partials
+        steady in the last frame count as steady: what an attack began stays where it began. */
+    void process (float* frame, float factor, bool tonalWanted, bool holdNewPartials = false, const Heard* heard = nullptr) noexcept;
 
     const float* getShiftedGrain() const noexcept { return shiftedGrain.get(); }
     const float* getTonalGrain() const noexcept { return tonalGrain.get(); }
@@ -59,10 +72,11 @@ private:
     struct Buffers;
 
     void analyse (float* frame) noexcept;
-    void findSteadyPartials() noexcept;
+    void findSteadyPartials (bool holdNewPartials) noexcept;
     void traceGroupDelay (float factor) noexcept;
     void addStretchedNoise (float factor) noexcept;
-    void addSteadyPartials (float factor) noexcept;
+    void addSteadyPartials (float factor, const Heard* heard) noexcept;
+    float phaseHeard (const Heard& heard, float frequency) const noexcept;
     float continuePhase (int bin, float factor) noexcept;
 
     RealFft fft;
