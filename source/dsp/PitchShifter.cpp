@@ -417,14 +417,10 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto* o = out[ch] + i;
+            std::fill (out[ch] + i, out[ch] + i + span, 0.0f);
 
             for (int n = 0; n < span; ++n)
             {
-                auto& value = shifted.at (ch, now + n);
-                o[n] = value;
-                value = 0.0f;
-
                 auto& steady = tonal.at (ch, now + n);
                 const auto t = now + n - window;
                 residual.at (ch, t) = (t >= 0 ? input.at (ch, t) : 0.0f) - steady;
@@ -460,6 +456,19 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
             }
 
             n = end;
+        }
+
+        // The frames' grains join them only now: the grains looked ahead into them.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* o = out[ch] + i;
+
+            for (int n = 0; n < span; ++n)
+            {
+                auto& value = shifted.at (ch, now + n);
+                o[n] += value;
+                value = 0.0f;
+            }
         }
 
         // Until the frames cover the output, and once they give the input itself back, the

@@ -33,13 +33,6 @@ constexpr float alignPull = 0.0017f;
 constexpr float alignPullFloor = 0.01f;
 constexpr float alignedWithin = 1.0e-3f;
 
-Complex polar (float magnitude, float angle) noexcept
-{
-    float sine, cosine;
-    fast_math::sinCos (angle, sine, cosine);
-    return { magnitude * cosine, magnitude * sine };
-}
-
 template <typename T>
 struct AlignedArray
 {
@@ -477,7 +470,6 @@ void SpectralShifter::addSteadyPartials (float factor, const Heard* heard) noexc
 {
     auto& b = *buffers;
     const auto toBins = static_cast<float> (size) / (fast_math::twoPi * static_cast<float> (hop));
-    const auto* magnitude = b.magnitude.data();
     const auto* phase = b.phase.data();
     auto* out = b.out.get();
     const auto capacity = static_cast<int> (b.lobe.size()) - 4;
