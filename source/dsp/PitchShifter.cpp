@@ -327,9 +327,9 @@ void PitchShifter::Impl::makeFrame() noexcept
     const auto half = window / 2;
     bool allAligned = factor == 1.0f;
 
-    // Downwards, what an attack began (a drum's body, a note's first frames) stays with the grains
-    // for a while rather than being handed over mid-decay, where the two would beat.
-    const auto holdNewPartials = downwards && onsets.getLatestOnset() >= end - half - attackHold;
+    // Downwards, what a percussive attack began (a drum's body) stays with the grains for a while
+    // rather than being handed over mid-decay, where the two would beat.
+    const auto holdNewPartials = downwards && onsets.isLatestOnsetPercussive() && onsets.getLatestOnset() >= end - half - attackHold;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {

@@ -14,13 +14,18 @@ void OnsetDetector::prepare (double sampleRate) noexcept
     peakDecay = static_cast<float> (std::exp (-1.0 / sampleRate));
     minimumGap = static_cast<int> (0.05 * sampleRate);
     backdate = static_cast<int> (0.001 * sampleRate);
+    early = static_cast<int> (0.02 * sampleRate);
+    lateFrom = static_cast<int> (0.03 * sampleRate);
+    lateTo = static_cast<int> (0.05 * sampleRate);
     reset();
 }
 
 void OnsetDetector::reset() noexcept
 {
     fast = slow = peak = 0.0f;
-    lastOnset = -minimumGap;
+    lastOnset = -(std::int64_t (1) << 40);
+    earlyPower = latePower = 0.0f;
+    percussive = false;
     first = count = 0;
 }
 
@@ -39,9 +44,24 @@ void OnsetDetector::process (const float* const* input, int numChannels, int num
 
         const auto now = firstSample + i;
 
+        // How the latest onset's power goes on.
+        if (const auto since = now - (lastOnset - backdate); since < lateTo)
+        {
+            if (since < early)
+                earlyPower += power;
+            else if (since >= lateFrom)
+                latePower += power;
+        }
+        else if (since == lateTo)
+        {
+            percussive = latePower < 0.7f * earlyPower;
+        }
+
         if (fast > 6.0f * slow && fast > 1.0e-4f * peak && fast > 1.0e-12f && now - lastOnset >= minimumGap)
         {
             lastOnset = now;
+            earlyPower = latePower = 0.0f;
+            percussive = false;
 
             // A full list drops its oldest: long past by then.
             if (count == capacity)

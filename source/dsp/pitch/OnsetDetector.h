@@ -29,6 +29,11 @@ public:
     /** The latest onset found, or a time long before the first sample. */
     std::int64_t getLatestOnset() const noexcept { return lastOnset - backdate; }
 
+    /** Whether the latest onset began something that falls away at once (a drum's hit, not a
+        note that holds): its power 30 to 50 ms on is under seven tenths of its first 20 ms.
+        Known 50 ms after the onset; false until then. */
+    bool isLatestOnsetPercussive() const noexcept { return percussive; }
+
     /** The first onset after sample that is still waiting, or -1. */
     std::int64_t nextOnsetAfter (std::int64_t sample) const noexcept;
 
@@ -40,6 +45,9 @@ private:
     int minimumGap = 0;
     int backdate = 0;
     std::int64_t lastOnset = 0;
+    int early = 0, lateFrom = 0, lateTo = 0;
+    float earlyPower = 0.0f, latePower = 0.0f;
+    bool percussive = false;
     std::array<std::int64_t, capacity> onsets {};
     int first = 0, count = 0;
 };
