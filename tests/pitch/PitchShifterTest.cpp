@@ -487,7 +487,7 @@ TEST (PitchShifter, ALaneThroughUnityKeepsTheLevel)
 
     for (const Channels* input : std::initializer_list<const Channels*> { &tone, &chord })
     {
-        for (const auto [from, to] : { std::pair { -0.5, 0.5 }, { 0.3, -0.3 }, { -0.01, 0.02 } })
+        for (const auto& [from, to] : { std::pair { -0.5, 0.5 }, { 0.3, -0.3 }, { -0.01, 0.02 } })
         {
             SCOPED_TRACE (testing::Message() << (input == &tone ? "tone" : "chord") << ", " << from << " to " << to << " semitones");
             PitchShifter shifter;
@@ -495,8 +495,7 @@ TEST (PitchShifter, ALaneThroughUnityKeepsTheLevel)
             // A semitone's parameter step is a hundredth: the lane holds exactly 0 for a block or so.
             const auto output = render (shifter, *input, { [] (int) { return 512; }, [&] (int start) {
                                             const auto t = std::clamp ((start / sampleRate - 1.0) / 3.0, 0.0, 1.0);
-                                            return semitonesToFactor (std::round ((from + (to - from) * t) * 100.0) / 100.0);
-                                        } });
+                                            return semitonesToFactor (std::round ((from + (to - from) * t) * 100.0) / 100.0); } });
 
             // Long enough that the chord's own beating averages out of every window.
             const auto window = 9600;
@@ -523,7 +522,7 @@ TEST (PitchShifter, EveryJumpOfTheFactorIsHeardWithinTheLatency)
     const double sampleRate = 48000.0;
     const auto blockLength = blockLengthFor (sampleRate);
 
-    for (const auto [from, to] : { std::pair { -5.0, 9.0 }, { 9.0, -12.0 }, { -12.0, 12.0 }, { 12.0, -1.0 }, { 3.0, -3.0 }, { 0.5, 0.0 } })
+    for (const auto& [from, to] : { std::pair { -5.0, 9.0 }, { 9.0, -12.0 }, { -12.0, 12.0 }, { 12.0, -1.0 }, { 3.0, -3.0 }, { 0.5, 0.0 } })
     {
         SCOPED_TRACE (testing::Message() << from << " to " << to << " semitones");
         PitchShifter shifter;

@@ -145,8 +145,7 @@ void ResidualGrains::startGrain (const float* const* rings, std::int64_t ringMas
     nextStart = time + crossfade;
 }
 
-void ResidualGrains::render (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t firstTime, int numSamples, float factor,
-                             OnsetDetector& onsets, const Beside& beside, const float* weight, float* const* output) noexcept
+void ResidualGrains::render (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t firstTime, int numSamples, float factor, OnsetDetector& onsets, const Beside& beside, const float* weight, float* const* output) noexcept
 {
     // Upwards the residual is never asked for but while the last frames from below fade out:
     // then it plays at its own speed, since what lies ahead is not known yet.

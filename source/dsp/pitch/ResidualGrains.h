@@ -33,8 +33,7 @@ public:
 
     /** Adds weight[i] times the transposed residual at times firstTime + i into output[ch][i]
         (i below numSamples). rings hold the residual by time, masked by ringMask. */
-    void render (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t firstTime, int numSamples, float factor,
-                 OnsetDetector& onsets, const Beside& beside, const float* weight, float* const* output) noexcept;
+    void render (const float* const* rings, std::int64_t ringMask, int numChannels, std::int64_t firstTime, int numSamples, float factor, OnsetDetector& onsets, const Beside& beside, const float* weight, float* const* output) noexcept;
 
 private:
     struct Grain

@@ -3,8 +3,8 @@
 #include "FastMath.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -403,7 +403,7 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
         const auto p = numPeaks > 0 ? b.peaks[static_cast<size_t> (r)] : 0;
         const auto peakOut = std::clamp (sourceOf (p), firstOut, lastOut);
         const auto wasThere = hasPrevious
-                           && std::max ({ before[std::max (0, p - 1)], before[p], before[std::min (numBins - 1, p + 1)] }) * onsetRise >= magnitude[p];
+            && std::max ({ before[std::max (0, p - 1)], before[p], before[std::min (numBins - 1, p + 1)] }) * onsetRise >= magnitude[p];
 
         const auto anchor = wasThere ? static_cast<double> (continuePhase (p, factor))
                                      : last + (summed[peakOut] - summed[lastBin]);
@@ -489,7 +489,7 @@ void SpectralShifter::addSteadyPartials (float factor, const Heard* heard) noexc
         // through the grains: it takes over in their phase.
         const auto wasHeard = ! continues && heard != nullptr && factor < 1.0f && b.previousMagnitude[static_cast<size_t> (p)] * onsetRise >= b.magnitude[static_cast<size_t> (p)];
         const auto peakPhase = continues ? continuePhase (p, factor)
-                             : wasHeard  ? phaseHeard (*heard, factor * frequency)
+            : wasHeard                   ? phaseHeard (*heard, factor * frequency)
                                          : b.psi[static_cast<size_t> (peakOut)];
 
         auto low = p, high = p;
