@@ -22,6 +22,9 @@ namespace
 {
 constexpr int maximumChannels = 16;
 
+/** The largest sample the shifter keeps: 120 dB over full scale. */
+constexpr float largestSample = 1.0e6f;
+
 /** How far past its position a grain's interpolation reads. */
 constexpr int grainReadAhead = band_limited_reader::reachAhead + 1;
 
@@ -105,7 +108,8 @@ struct Rings
 /*  Timeline. Input sample t is the t-th since the last reset. The frame that ends at input e
     covers [e - window, e) and is made as soon as sample e - 1 has arrived; its grain plays
     from output e + lookahead, where lookahead = latency - window, so output t carries input
-    t - latency. Frames end where (e - stagger) is a multiple of the hop.
+    t - latency. Frames end a hop apart, the first the stagger's part of a hop after the frames
+    start (at a reset, or at the first process after skips).
 
     The residual (the input less its steady partials, untransposed) is known for input t once
     the frame ending at t + window is made, lookahead samples before its output is due: the
@@ -136,6 +140,8 @@ struct PitchShifter::Impl
     // By time: the input; the transposed grains summed; the untransposed steady part, by input
     // time plus the window; the residual; how much of each output the frames from below cover.
     Rings input, shifted, tonal, residual, heard;
+    // The factor asked for at each input sample: a frame takes the one its centre was played with.
+    Rings factors;
     std::vector<float> residualWeight;
     std::int64_t weightMask = 0;
     std::array<float, 4096> weightSpan {};
@@ -184,6 +190,7 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
     attackHold = static_cast<int> (std::lround (rate * 0.15));
 
     input.allocate (numChannels, latency + maximumBlockSize + 1);
+    factors.allocate (1, latency + maximumBlockSize + 1);
 
     if (shifting)
     {
@@ -243,13 +250,10 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
 
 std::int64_t PitchShifter::Impl::firstFrameEndFrom (std::int64_t time) const noexcept
 {
+    // Counted from where the frames start, not from the last reset: a render started after some
+    // blocks of anything else falls on the same frames as one started at once.
     const auto offset = static_cast<std::int64_t> (std::floor (stagger * hop)) % hop;
-    auto end = time - ((time - offset) % hop + hop) % hop;
-
-    if (end < time || end <= 0)
-        end += hop;
-
-    return end;
+    return time + (offset > 0 ? offset : hop);
 }
 
 void PitchShifter::Impl::reset() noexcept
@@ -281,23 +285,31 @@ void PitchShifter::Impl::start() noexcept
         spectral[static_cast<size_t> (ch)].restart();
 
     grains.reset();
+    // What came in while the frames were not made is taken at the factor they start with.
+    std::fill (factors.storage.begin(), factors.storage.end(), requestedFactor);
     nextFrameEnd = firstFrameEndFrom (inputCount);
     framesCoverFrom = nextFrameEnd - hop + latency;
     // What plays until the frames cover the output is the delayed input itself.
     alignedRun = framesToSettle;
+    mix = 0.0f;
     framesSinceDownwards = 1 << 20;
 }
 
 void PitchShifter::Impl::writeInput (const float* const* in, int numSamples) noexcept
 {
+    for (int i = 0; i < numSamples; ++i)
+        factors.at (0, inputCount + i) = requestedFactor;
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            // Nothing non-finite or denormal is kept: it would stay in the frames for good, or
-            // slow them down.
+            // Nothing non-finite or denormal is kept (it would stay in the frames for good, or
+            // slow them down), and nothing past 120 dB over full scale, whose squares would not
+            // fit in a float.
             const auto sample = in[ch][i];
-            input.at (ch, inputCount + i) = std::abs (sample) >= std::numeric_limits<float>::min() && std::isfinite (sample) ? sample : 0.0f;
+            const auto kept = std::abs (sample) >= std::numeric_limits<float>::min() && std::isfinite (sample) ? sample : 0.0f;
+            input.at (ch, inputCount + i) = std::clamp (kept, -largestSample, largestSample);
         }
     }
 }
@@ -317,14 +329,16 @@ void PitchShifter::Impl::copyDelayed (float* const* out, int offset, int numSamp
 void PitchShifter::Impl::makeFrame() noexcept
 {
     const auto end = nextFrameEnd;
-    const auto factor = requestedFactor;
+    const auto half = window / 2;
+    // The factor the frame's middle came in with: a change acts on what leaves the tap from then
+    // on, whichever frame carries it.
+    const auto factor = end - half >= 0 ? factors.at (0, end - half) : requestedFactor;
     const auto downwards = factor < 1.0f;
     framesSinceDownwards = downwards ? 0 : framesSinceDownwards + 1;
 
     // The steady part is taken off the input as long as the grains may still be heard, and just
     // above 1 already, so that a lane drawn down through 1 finds it there for the frames before.
     const auto tonalWanted = framesSinceDownwards <= framesToSettle || factor < nearlyUpwards;
-    const auto half = window / 2;
     bool allAligned = factor == 1.0f;
 
     // Downwards, what a percussive attack began (a drum's body) stays with the grains for a while

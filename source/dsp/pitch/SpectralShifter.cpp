@@ -118,6 +118,14 @@ void SpectralShifter::restart() noexcept
 {
     hasPrevious = false;
     aligned = true;
+
+    // Nothing of before may reach the frames to come, not even where they look only rarely.
+    auto& b = *buffers;
+
+    for (auto* v : { &b.previousPhase, &b.previousMagnitude, &b.previousOutput, &b.previousDeviation })
+        std::fill (v->begin(), v->end(), 0.0f);
+
+    std::fill (b.previousSteady.begin(), b.previousSteady.end(), 0);
 }
 
 void SpectralShifter::process (float* frame, float factor, bool tonalWanted, bool holdNewPartials, const Heard* heard) noexcept
