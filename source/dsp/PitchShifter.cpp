@@ -370,7 +370,7 @@ void PitchShifter::Impl::makeFrame() noexcept
             continue;
         }
 
-        const SpectralShifter::Heard sounded { heard.channels[static_cast<size_t> (ch)], heard.mask, end, end + lookahead + half };
+        const SpectralShifter::Heard sounded { heard.channels[static_cast<size_t> (ch)], heard.mask, end, end + lookahead + half, analysisWindow.data() };
         shifter.process (f, factor, tonalWanted, holdNewPartials, &sounded);
         allAligned = allAligned && shifter.isAligned();
 

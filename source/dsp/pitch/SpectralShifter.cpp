@@ -52,7 +52,8 @@ struct AlignedArray
 struct SpectralShifter::Buffers
 {
     // This frame.
-    AlignedArray<Complex> bins, out, tonal;
+    AlignedArray<Complex> bins, out, tonal, heard;
+    AlignedArray<float> heardFrame;
     std::vector<float> magnitude, phase, deviation, step, psi, expected;
     std::vector<int> peaks, regionStart, steadyPeakOf, steadyPeaks;
     std::vector<unsigned char> isPeak;
@@ -76,6 +77,7 @@ void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
     numBins = fftSize / 2 + 1;
     hop = hopSize;
     binsPerLobe = static_cast<float> (fftSize) / static_cast<float> (std::max (1, windowLength));
+    this->windowLength = std::max (1, windowLength);
     // A Hann window's main lobe reaches two bins of its own length either side.
     lobeReach = static_cast<int> (std::ceil (2.0f * binsPerLobe)) + 1;
 
@@ -84,6 +86,8 @@ void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
     b.bins.allocate (n);
     b.out.allocate (n);
     b.tonal.allocate (n);
+    b.heard.allocate (n);
+    b.heardFrame.allocate (static_cast<size_t> (fftSize));
 
     for (auto* v : { &b.magnitude, &b.phase, &b.deviation, &b.step, &b.psi, &b.expected, &b.previousPhase, &b.previousMagnitude, &b.previousOutput, &b.previousDeviation })
         v->assign (n, 0.0f);
@@ -132,6 +136,7 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted, boo
 {
     auto& b = *buffers;
     largestOffset = 0.0f;
+    heardAnalysed = false;
 
     // Upwards, what lies above the top divided by the factor is lost beyond it anyway.
     activeBins = factor > 1.0f ? std::min (numBins, static_cast<int> (static_cast<float> (numBins - 1) / factor) + lobeReach + 3) : numBins;
@@ -544,26 +549,30 @@ void SpectralShifter::addSteadyPartials (float factor, const Heard* heard) noexc
     }
 }
 
-float SpectralShifter::phaseHeard (const Heard& heard, float frequency) const noexcept
+float SpectralShifter::phaseHeard (const Heard& heard, float frequency) noexcept
 {
-    // The last quarter of a frame heard, against the partial's own frequency, gives its phase
-    // there; it turns on at that frequency to the grain's centre.
-    const auto length = size / 4;
-    const auto step = fast_math::twoPi * frequency / static_cast<float> (size);
-    double re = 0.0, im = 0.0;
+    auto& b = *buffers;
+    const auto half = windowLength / 2;
 
-    for (int i = 0; i < length; ++i)
+    // Once a frame, and only when asked: what was heard over the last window, analysed as the
+    // input is (centred on its middle), so that a partial's bin gives its phase there.
+    if (! heardAnalysed)
     {
-        const auto offset = static_cast<float> (i - length);
-        const auto window = 0.5f - 0.5f * std::cos (fast_math::twoPi * (static_cast<float> (i) + 0.5f) / static_cast<float> (length));
-        const auto sample = window * heard.ring[(heard.now - length + i) & heard.mask];
-        float sine, cosine;
-        fast_math::sinCos (fast_math::wrap (step * offset), sine, cosine);
-        re += sample * cosine;
-        im -= sample * sine;
+        auto* f = b.heardFrame.get();
+        std::fill (f, f + size, 0.0f);
+
+        for (int i = 0; i < windowLength; ++i)
+            f[i >= half ? i - half : size - half + i] = heard.window[i] * heard.ring[(heard.now - windowLength + i) & heard.mask];
+
+        fft.forward (f, b.heard.get());
+        heardAnalysed = true;
     }
 
-    const auto atNow = fast_math::atan2 (static_cast<float> (im), static_cast<float> (re));
-    const auto ahead = static_cast<double> (step) * static_cast<double> (heard.centre - heard.now);
-    return fast_math::wrap (atNow + static_cast<float> (ahead - 2.0 * std::numbers::pi * std::floor (ahead / (2.0 * std::numbers::pi))));
+    const auto bin = std::clamp (fast_math::roundToInt (frequency), 0, numBins - 1);
+    const auto value = b.heard[static_cast<size_t> (bin)];
+    const auto atMiddle = fast_math::atan2 (value.imag(), value.real());
+
+    // Turned on at the partial's own frequency from the middle of what was heard to the grain's.
+    const auto turns = static_cast<double> (frequency) / size * static_cast<double> (heard.centre - (heard.now - windowLength + half));
+    return fast_math::wrap (atMiddle + static_cast<float> (2.0 * std::numbers::pi * (turns - std::floor (turns))));
 }

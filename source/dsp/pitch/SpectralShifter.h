@@ -51,6 +51,7 @@ public:
         std::int64_t mask = 0;
         std::int64_t now = 0;
         std::int64_t centre = 0;
+        const float* window = nullptr; // the analysis window, windowLength samples
     };
 
     /** Transforms frame (fftSize samples, overwritten) at factor, leaving the transposed grain
@@ -76,7 +77,7 @@ private:
     void traceGroupDelay (float factor) noexcept;
     void addStretchedNoise (float factor) noexcept;
     void addSteadyPartials (float factor, const Heard* heard) noexcept;
-    float phaseHeard (const Heard& heard, float frequency) const noexcept;
+    float phaseHeard (const Heard& heard, float frequency) noexcept;
     float continuePhase (int bin, float factor) noexcept;
 
     RealFft fft;
@@ -87,6 +88,8 @@ private:
     int lobeReach = 0;
     float binsPerLobe = 0.0f;
     bool hasPrevious = false;
+    bool heardAnalysed = false;
+    int windowLength = 0;
     bool aligned = false;
     float largestOffset = 0.0f;
     int numPeaks = 0;
