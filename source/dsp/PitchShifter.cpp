@@ -83,6 +83,36 @@ std::int64_t powerOfTwoAtLeast (std::int64_t value)
     return static_cast<std::int64_t> (std::bit_ceil (static_cast<std::uint64_t> (std::max<std::int64_t> (1, value))));
 }
 
+/** Calls fn (offset in the ring, offset from time, length) for the pieces of [time, time + count)
+    that lie in one stretch of a ring of mask + 1 samples. */
+template <typename Fn>
+void forEachPiece (std::int64_t mask, std::int64_t time, int count, Fn&& fn)
+{
+    for (int done = 0; done < count;)
+    {
+        const auto at = (time + done) & mask;
+        const auto n = static_cast<int> (std::min<std::int64_t> (count - done, mask + 1 - at));
+        fn (at, done, n);
+        done += n;
+    }
+}
+
+/** The sum of squares, in four lanes so that it vectorises. */
+float sumOfSquares (const float* x, int n)
+{
+    float lanes[4] {};
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] += x[i + k] * x[i + k];
+
+    for (; i < n; ++i)
+        lanes[0] += x[i] * x[i];
+
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
 /** A ring of samples per channel, by absolute time. */
 struct Rings
 {
@@ -132,6 +162,7 @@ struct PitchShifter::Impl
     bool shifting = false;
 
     std::vector<float> analysisWindow, synthesisWindow, overlapWeight;
+    std::vector<float> frameInput, frameOutput;
     std::unique_ptr<float, RealFft::Deleter> frame;
     std::array<SpectralShifter, maximumChannels> spectral;
     OnsetDetector onsets;
@@ -207,6 +238,8 @@ void PitchShifter::Impl::configure (int channels, int length, double sampleRate,
         analysisWindow.resize (static_cast<size_t> (window));
         synthesisWindow.resize (static_cast<size_t> (window));
         overlapWeight.resize (static_cast<size_t> (window));
+        frameInput.assign (static_cast<size_t> (window), 0.0f);
+        frameOutput.assign (static_cast<size_t> (window), 0.0f);
 
         for (int i = 0; i < window; ++i)
         {
@@ -297,20 +330,24 @@ void PitchShifter::Impl::start() noexcept
 
 void PitchShifter::Impl::writeInput (const float* const* in, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        factors.at (0, inputCount + i) = requestedFactor;
+    forEachPiece (factors.mask, inputCount, numSamples, [&] (std::int64_t at, int, int n) { std::fill (factors.channels[0] + at, factors.channels[0] + at + n, requestedFactor); });
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // Nothing non-finite or denormal is kept (it would stay in the frames for good, or
-            // slow them down), and nothing past 120 dB over full scale, whose squares would not
-            // fit in a float.
-            const auto sample = in[ch][i];
-            const auto kept = std::abs (sample) >= std::numeric_limits<float>::min() && std::isfinite (sample) ? sample : 0.0f;
-            input.at (ch, inputCount + i) = std::clamp (kept, -largestSample, largestSample);
-        }
+        auto* ring = input.channels[static_cast<size_t> (ch)];
+        const auto* source = in[ch];
+
+        // Nothing non-finite or denormal is kept (it would stay in the frames for good, or slow
+        // them down), and nothing past 120 dB over full scale, whose squares would not fit in a
+        // float: what fails the test (NaN fails every comparison) becomes silence.
+        forEachPiece (input.mask, inputCount, numSamples, [&] (std::int64_t at, int from, int n) {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto sample = source[from + i];
+                const auto size = std::abs (sample);
+                ring[at + i] = size >= std::numeric_limits<float>::min() && size <= largestSample ? sample : (size > largestSample && size <= std::numeric_limits<float>::max() ? std::copysign (largestSample, sample) : 0.0f);
+            }
+        });
     }
 }
 
@@ -345,49 +382,73 @@ void PitchShifter::Impl::makeFrame() noexcept
     // rather than being handed over mid-decay, where the two would beat.
     const auto holdNewPartials = downwards && onsets.isLatestOnsetPercussive() && onsets.getLatestOnset() >= end - half - attackHold;
 
+    const auto* analysis = analysisWindow.data();
+    const auto* synthesis = synthesisWindow.data();
+    auto* samples = frameInput.data();
+    auto* products = frameOutput.data();
+
+    // The window's second half from the start of the frame, its first half at the end, silence
+    // between: centred on sample 0 and wrapped, so that a steady partial's lobe has one phase.
+    const auto place = [&] (const float* in, float* f) {
+        for (int i = 0; i < half; ++i)
+            f[fftSize - half + i] = in[i] * analysis[i];
+
+        for (int i = half; i < window; ++i)
+            f[i - half] = in[i] * analysis[i];
+
+        std::fill (f + window - half, f + fftSize - half, 0.0f);
+    };
+
+    // A grain, windowed, from the same arrangement, and added into a ring from time on.
+    const auto overlap = [&] (const float* grain, Rings& rings, int ch, std::int64_t time) {
+        for (int i = 0; i < half; ++i)
+            products[i] = grain[fftSize - half + i] * synthesis[i];
+
+        for (int i = half; i < window; ++i)
+            products[i] = grain[i - half] * synthesis[i];
+
+        auto* ring = rings.channels[static_cast<size_t> (ch)];
+        forEachPiece (rings.mask, time, window, [&] (std::int64_t at, int from, int n) {
+            for (int i = 0; i < n; ++i)
+                ring[at + i] += products[from + i];
+        });
+    };
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* f = frame.get();
-        std::fill (f, f + fftSize, 0.0f);
-        float energy = 0.0f;
+        const auto first = end - window;
+        const auto* ring = input.channels[static_cast<size_t> (ch)];
 
-        // Centred on sample 0 and wrapped, so that a steady partial's lobe has one phase.
-        for (int i = 0; i < window; ++i)
+        if (first >= 0)
         {
-            const auto t = end - window + i;
-            const auto sample = t >= 0 ? input.at (ch, t) : 0.0f;
-            energy += sample * sample;
-            f[i >= half ? i - half : fftSize - half + i] = sample * analysisWindow[static_cast<size_t> (i)];
+            forEachPiece (input.mask, first, window, [&] (std::int64_t at, int from, int n) { std::copy (ring + at, ring + at + n, samples + from); });
+        }
+        else
+        {
+            for (int i = 0; i < window; ++i)
+                samples[i] = first + i >= 0 ? ring[(first + i) & input.mask] : 0.0f;
         }
 
         auto& shifter = spectral[static_cast<size_t> (ch)];
 
         // A silent frame gives a silent grain: nothing to transform, and what follows starts
         // afresh (a tap between its echoes costs nothing).
-        if (energy < 1.0e-24f)
+        if (sumOfSquares (samples, window) < 1.0e-24f)
         {
             shifter.restart();
             continue;
         }
 
-        const SpectralShifter::Heard sounded { heard.channels[static_cast<size_t> (ch)], heard.mask, end, end + lookahead + half, analysisWindow.data() };
+        auto* f = frame.get();
+        place (samples, f);
+
+        const SpectralShifter::Heard sounded { heard.channels[static_cast<size_t> (ch)], heard.mask, end, end + lookahead + half, analysis };
         shifter.process (f, factor, tonalWanted, holdNewPartials, &sounded);
         allAligned = allAligned && shifter.isAligned();
-
-        const auto* grain = shifter.getShiftedGrain();
-        auto* ring = shifted.channels[static_cast<size_t> (ch)];
-
-        for (int i = 0; i < window; ++i)
-            ring[(end + lookahead + i) & shifted.mask] += grain[i >= half ? i - half : fftSize - half + i] * synthesisWindow[static_cast<size_t> (i)];
+        overlap (shifter.getShiftedGrain(), shifted, ch, end + lookahead);
 
         if (tonalWanted)
-        {
-            const auto* steady = shifter.getTonalGrain();
-            auto* tonalRing = tonal.channels[static_cast<size_t> (ch)];
-
-            for (int i = 0; i < window; ++i)
-                tonalRing[(end + i) & tonal.mask] += steady[i >= half ? i - half : fftSize - half + i] * synthesisWindow[static_cast<size_t> (i)];
-        }
+            overlap (shifter.getTonalGrain(), tonal, ch, end);
     }
 
     if (downwards)

@@ -55,7 +55,7 @@ struct SpectralShifter::Buffers
     AlignedArray<Complex> bins, out, tonal, heard;
     AlignedArray<float> heardFrame;
     std::vector<float> magnitude, phase, deviation, step, psi, expected;
-    std::vector<int> peaks, regionStart, steadyPeakOf, steadyPeaks;
+    std::vector<int> peaks, regionStart, steadyPeakOf, steadyPeaks, lobeLow, lobeHigh;
     std::vector<unsigned char> isPeak;
     std::vector<float> noise, outReal, outImaginary;
     std::vector<double> summedSteps;
@@ -101,6 +101,8 @@ void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
     b.regionStart.assign (n + 1, 0);
     b.steadyPeakOf.assign (n, -1);
     b.steadyPeaks.assign (n, 0);
+    b.lobeLow.assign (n, 0);
+    b.lobeHigh.assign (n, 0);
     b.previousSteady.assign (n, 0);
     b.lobe.assign (static_cast<size_t> (4 * lobeReach + 8), {});
 
@@ -154,8 +156,10 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted, boo
 
     if (tonalWanted)
     {
-        for (int k = 0; k < numBins; ++k)
-            b.tonal[static_cast<size_t> (k)] = b.steadyPeakOf[static_cast<size_t> (k)] >= 0 ? b.bins[static_cast<size_t> (k)] : Complex {};
+        std::fill (b.tonal.get(), b.tonal.get() + numBins, Complex {});
+
+        for (int n = 0; n < numSteady; ++n)
+            std::copy (b.bins.get() + b.lobeLow[static_cast<size_t> (n)], b.bins.get() + b.lobeHigh[static_cast<size_t> (n)] + 1, b.tonal.get() + b.lobeLow[static_cast<size_t> (n)]);
 
         fft.inverse (b.tonal.get(), tonalGrain.get());
     }
@@ -166,8 +170,10 @@ void SpectralShifter::process (float* frame, float factor, bool tonalWanted, boo
     std::copy (b.deviation.begin(), b.deviation.begin() + activeBins, b.previousDeviation.begin());
     std::copy (b.magnitude.begin(), b.magnitude.end(), b.previousMagnitude.begin());
 
-    for (int k = 0; k < numBins; ++k)
-        b.previousSteady[static_cast<size_t> (k)] = b.steadyPeakOf[static_cast<size_t> (k)] >= 0 ? 1 : 0;
+    std::fill (b.previousSteady.begin(), b.previousSteady.end(), 0);
+
+    for (int n = 0; n < numSteady; ++n)
+        std::fill (b.previousSteady.begin() + b.lobeLow[static_cast<size_t> (n)], b.previousSteady.begin() + b.lobeHigh[static_cast<size_t> (n)] + 1, 1);
 
     hasPrevious = true;
     aligned = factor == 1.0f && largestOffset < alignedWithin;
@@ -283,6 +289,8 @@ void SpectralShifter::findSteadyPartials (bool holdNewPartials) noexcept
         const auto* before = b.previousMagnitude.data();
         const auto* wasSteady = b.previousSteady.data();
         auto* steadyPeaks = b.steadyPeaks.data();
+        auto* lobeLow = b.lobeLow.data();
+        auto* lobeHigh = b.lobeHigh.data();
 
         for (int r = 0; r < found; ++r)
         {
@@ -323,6 +331,8 @@ void SpectralShifter::findSteadyPartials (bool holdNewPartials) noexcept
             for (int k = low; k <= high; ++k)
                 steadyPeakOf[k] = p;
 
+            lobeLow[steady] = low;
+            lobeHigh[steady] = high;
             steadyPeaks[steady++] = p;
         }
     }
@@ -334,8 +344,9 @@ float SpectralShifter::continuePhase (int bin, float factor) noexcept
 {
     auto& b = *buffers;
     const auto i = static_cast<size_t> (bin);
+    // The bin's own frequency over a hop, in turns: only the part past the whole turns counts.
     const auto cycles = static_cast<double> (factor) * bin * hop / size;
-    const auto ownAdvance = static_cast<float> (2.0 * std::numbers::pi * (cycles - std::nearbyint (cycles)));
+    const auto ownAdvance = static_cast<float> (2.0 * std::numbers::pi * (cycles - static_cast<double> (static_cast<std::int64_t> (cycles))));
     auto phase = fast_math::wrap (b.previousOutput[i] + ownAdvance + factor * b.deviation[i]);
 
     if (factor != 1.0f)
@@ -364,11 +375,12 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
     auto* summed = b.summedSteps.data();
     const auto inverse = 1.0f / factor;
     double sum = 0.0;
+    const auto bins = numBins;
 
-    for (int j = 0; j < numBins; ++j)
+    for (int j = 0; j < bins; ++j)
     {
         summed[j] = sum;
-        sum += step[std::min (static_cast<int> (static_cast<float> (j) * inverse), numBins - 1)];
+        sum += step[std::min (static_cast<int> (static_cast<float> (j) * inverse), bins - 1)];
     }
 
     const auto fill = [psi, summed] (int from, int to, double anchor, int at) {
@@ -377,6 +389,8 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
     };
 
     const auto sourceOf = [factor] (int k) { return fast_math::roundToInt (static_cast<float> (k) * factor); };
+    const auto* steadyPeakOf = b.steadyPeakOf.data();
+    auto* previousOutput = b.previousOutput.data();
 
     if (factor < 1.0f)
     {
@@ -385,8 +399,8 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
 
         // Steady lobes record their own phases when they are made.
         for (int k = 0; k < numBins; ++k)
-            if (b.steadyPeakOf[static_cast<size_t> (k)] < 0)
-                b.previousOutput[static_cast<size_t> (k)] = psi[std::min (numBins - 1, sourceOf (k))];
+            if (steadyPeakOf[k] < 0)
+                previousOutput[k] = psi[std::min (numBins - 1, sourceOf (k))];
 
         return;
     }
@@ -424,8 +438,8 @@ void SpectralShifter::traceGroupDelay (float factor) noexcept
 
         // What each bin of the region was given, for the next frame to carry on from.
         for (int k = low; k <= high; ++k)
-            if (b.steadyPeakOf[static_cast<size_t> (k)] < 0)
-                b.previousOutput[static_cast<size_t> (k)] = psi[std::clamp (sourceOf (k), firstOut, lastOut)];
+            if (steadyPeakOf[k] < 0)
+                previousOutput[k] = psi[std::clamp (sourceOf (k), firstOut, lastOut)];
 
         last = anchor + (summed[lastOut] - summed[peakOut]);
         lastBin = lastOut;
@@ -441,13 +455,14 @@ void SpectralShifter::addStretchedNoise (float factor) noexcept
 {
     auto& b = *buffers;
     const auto* magnitude = b.magnitude.data();
-    const auto* steadyPeakOf = b.steadyPeakOf.data();
     const auto* psi = b.psi.data();
     auto* noise = b.noise.data();
 
     // What is not a steady partial, with a silent bin past the top to read into.
-    for (int k = 0; k < numBins; ++k)
-        noise[k] = steadyPeakOf[k] < 0 ? magnitude[k] : 0.0f;
+    std::copy (magnitude, magnitude + numBins, noise);
+
+    for (int n = 0; n < numSteady; ++n)
+        std::fill (noise + b.lobeLow[static_cast<size_t> (n)], noise + b.lobeHigh[static_cast<size_t> (n)] + 1, 0.0f);
 
     noise[numBins] = noise[numBins + 1] = 0.0f;
 
@@ -505,15 +520,8 @@ void SpectralShifter::addSteadyPartials (float factor, const Heard* heard) noexc
             : wasHeard                   ? phaseHeard (*heard, factor * frequency)
                                          : b.psi[static_cast<size_t> (peakOut)];
 
-        auto low = p, high = p;
-
-        while (low > 0 && b.steadyPeakOf[static_cast<size_t> (low - 1)] == p)
-            --low;
-
-        while (high + 1 < numBins && b.steadyPeakOf[static_cast<size_t> (high + 1)] == p)
-            ++high;
-
-        high = std::min (high, low + capacity - 1);
+        const auto low = b.lobeLow[static_cast<size_t> (n)];
+        const auto high = std::min (b.lobeHigh[static_cast<size_t> (n)], low + capacity - 1);
         auto* lobe = b.lobe.data();
 
         // The lobe turned as a whole, so that the peak has its new phase and the bins around it
