@@ -194,6 +194,7 @@ struct PitchShifter::Impl
     void process (const float* const* in, float* const* out, int numSamples) noexcept;
     void skip (const float* const* in, int numSamples) noexcept;
     void writeInput (const float* const* in, int numSamples) noexcept;
+    void writeSamples (const float* const* in, int numSamples) noexcept;
     void copyDelayed (float* const* out, int offset, int numSamples) noexcept;
     std::int64_t firstFrameEndFrom (std::int64_t time) const noexcept;
 };
@@ -300,12 +301,6 @@ void PitchShifter::Impl::reset() noexcept
 
     // Before sample 0 everything is silence: the frames that would have covered it are all
     // silent too, so the frames cover the output from the start.
-    onsets.reset();
-    shifted.clear();
-    tonal.clear();
-    heard.clear();
-    residual.clear();
-    std::fill (residualWeight.begin(), residualWeight.end(), 0.0f);
     start();
     framesCoverFrom = 0;
 }
@@ -317,7 +312,14 @@ void PitchShifter::Impl::start() noexcept
     for (int ch = 0; ch < numChannels; ++ch)
         spectral[static_cast<size_t> (ch)].restart();
 
+    // Nothing of the frames before a skip may come out after it.
+    shifted.clear();
+    tonal.clear();
+    heard.clear();
+    residual.clear();
+    std::fill (residualWeight.begin(), residualWeight.end(), 0.0f);
     grains.reset();
+    onsets.reset();
     // What came in while the frames were not made is taken at the factor they start with.
     std::fill (factors.storage.begin(), factors.storage.end(), requestedFactor);
     nextFrameEnd = firstFrameEndFrom (inputCount);
@@ -331,7 +333,11 @@ void PitchShifter::Impl::start() noexcept
 void PitchShifter::Impl::writeInput (const float* const* in, int numSamples) noexcept
 {
     forEachPiece (factors.mask, inputCount, numSamples, [&] (std::int64_t at, int, int n) { std::fill (factors.channels[0] + at, factors.channels[0] + at + n, requestedFactor); });
+    writeSamples (in, numSamples);
+}
 
+void PitchShifter::Impl::writeSamples (const float* const* in, int numSamples) noexcept
+{
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* ring = input.channels[static_cast<size_t> (ch)];
@@ -586,11 +592,8 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
 
 void PitchShifter::Impl::skip (const float* const* in, int numSamples) noexcept
 {
-    writeInput (in, numSamples);
-
-    if (shifting)
-        onsets.process (in, numChannels, numSamples, inputCount);
-
+    // Only the input is kept, for the frames to start from: a tap with pitch off pays for no more.
+    writeSamples (in, numSamples);
     inputCount += numSamples;
     running = false;
 }
