@@ -3,6 +3,7 @@
 #include "FastMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,44 @@ constexpr float peakFloor = 1.0e-4f;
 constexpr float alignPull = 0.0017f;
 constexpr float alignPullFloor = 0.01f;
 constexpr float alignedWithin = 1.0e-3f;
+
+/** The lobe's interpolation: a Kaiser-windowed sinc of lobeTaps taps cut at 0.9 of the bins'
+    own rate, at lobePhases fractions of a bin. */
+constexpr int lobeTaps = 8;
+constexpr int lobePhases = 64;
+
+const float* lobeKernel (float fraction) noexcept
+{
+    using Table = std::array<std::array<float, lobeTaps>, lobePhases + 1>;
+    static const Table table = [] {
+        const auto bessel = [] (double x) {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 40; ++k)
+            {
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+
+        Table t {};
+        constexpr double cutoff = 0.9, beta = 5.0;
+
+        for (int p = 0; p <= lobePhases; ++p)
+            for (int k = 0; k < lobeTaps; ++k)
+            {
+                const auto d = static_cast<double> (k - lobeTaps / 2 + 1) - static_cast<double> (p) / lobePhases;
+                const auto x = 2.0 * d / lobeTaps;
+                const auto window = std::abs (x) <= 1.0 ? bessel (beta * std::sqrt (1.0 - x * x)) / bessel (beta) : 0.0;
+                const auto sinc = d == 0.0 ? 1.0 : std::sin (std::numbers::pi * cutoff * d) / (std::numbers::pi * cutoff * d);
+                t[static_cast<size_t> (p)][static_cast<size_t> (k)] = static_cast<float> (cutoff * sinc * window);
+            }
+
+        return t;
+    }();
+
+    return table[static_cast<size_t> (std::clamp (fast_math::roundToInt (fraction * lobePhases), 0, lobePhases))].data();
+}
 
 template <typename T>
 struct AlignedArray
@@ -73,6 +112,7 @@ SpectralShifter::~SpectralShifter() = default;
 void SpectralShifter::configure (int fftSize, int hopSize, int windowLength)
 {
     fft.prepare (fftSize);
+    (void) lobeKernel (0.0f);
     size = fftSize;
     numBins = fftSize / 2 + 1;
     hop = hopSize;
@@ -537,22 +577,27 @@ void SpectralShifter::addSteadyPartials (float factor, const Heard* heard) noexc
             lobe[k - low] = bins[k] * turn;
         }
 
-        // Moved by the shift, read between its bins (Catmull-Rom on the padded spectrum).
+        // Moved by the shift, read between its bins through a short windowed sinc: the padded
+        // spectrum of a windowed partial is smooth, but not so smooth that a cubic would do.
         const auto count = high - low + 1;
-        const auto at = [lobe, count] (int i) { return i >= 0 && i < count ? lobe[i] : Complex {}; };
-        const auto first = std::max (0, static_cast<int> (std::floor (static_cast<float> (low) + shift)));
-        const auto last = std::min (numBins - 1, static_cast<int> (std::ceil (static_cast<float> (high) + shift)));
+        const auto first = std::max (0, static_cast<int> (std::floor (static_cast<float> (low) + shift)) - 1);
+        const auto last = std::min (numBins - 1, static_cast<int> (std::ceil (static_cast<float> (high) + shift)) + 1);
 
         for (int j = first; j <= last; ++j)
         {
             const auto x = static_cast<float> (j) - shift - static_cast<float> (low);
             const auto i = static_cast<int> (std::floor (x));
-            const auto t = x - static_cast<float> (i);
-            const auto y0 = at (i - 1), y1 = at (i), y2 = at (i + 1), y3 = at (i + 2);
-            const auto c1 = 0.5f * (y2 - y0);
-            const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-            const auto c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-            out[j] += ((c3 * t + c2) * t + c1) * t + y1;
+            const auto* taps = lobeKernel (x - static_cast<float> (i));
+            Complex sum {};
+
+            for (int k = 0; k < lobeTaps; ++k)
+            {
+                const auto at = i - lobeTaps / 2 + 1 + k;
+                if (at >= 0 && at < count)
+                    sum += lobe[at] * taps[k];
+            }
+
+            out[j] += sum;
         }
     }
 }
