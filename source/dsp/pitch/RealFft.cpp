@@ -3,27 +3,41 @@
 #include <fftw3.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 struct RealFft::Plans
 {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
+
+    ~Plans()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+    }
 };
 
 namespace
 {
 // FFTW's planner is not thread-safe; executing a plan on new arrays is. Plans live as long as
-// the process: a handful of sizes at most, and never freed while an instance might run one.
-std::mutex& plannerMutex()
+// the module: a handful of sizes at most, never freed while an instance might run one, and
+// FFTW's own tables go with them when the module unloads.
+struct PlanCache
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    std::mutex mutex;
+    std::map<int, std::unique_ptr<RealFft::Plans>> plans;
 
-std::map<int, RealFft::Plans*>& planCache()
+    ~PlanCache()
+    {
+        plans.clear();
+        fftwf_cleanup();
+    }
+};
+
+PlanCache& planCache()
 {
-    static std::map<int, RealFft::Plans*> cache;
+    static PlanCache cache;
     return cache;
 }
 } // namespace
@@ -36,23 +50,24 @@ void RealFft::prepare (int newSize)
     if (newSize == size || newSize < 2)
         return;
 
-    std::lock_guard lock (plannerMutex());
-    auto& cached = planCache()[newSize];
+    auto& cache = planCache();
+    std::lock_guard lock (cache.mutex);
+    auto& cached = cache.plans[newSize];
 
     if (cached == nullptr)
     {
         // Estimated, not measured: the plan, and so every result to the bit, is the same each run.
         auto* time = fftwf_alloc_real (static_cast<size_t> (newSize));
         auto* bins = fftwf_alloc_complex (static_cast<size_t> (newSize / 2 + 1));
-        auto* made = new Plans;
+        auto made = std::make_unique<Plans>();
         made->forward = fftwf_plan_dft_r2c_1d (newSize, time, bins, FFTW_ESTIMATE);
         made->inverse = fftwf_plan_dft_c2r_1d (newSize, bins, time, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
         fftwf_free (time);
         fftwf_free (bins);
-        cached = made;
+        cached = std::move (made);
     }
 
-    plans = cached;
+    plans = cached.get();
     size = newSize;
 }
 
