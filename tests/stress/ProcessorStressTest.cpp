@@ -255,6 +255,7 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
 
     std::atomic<bool> stop { false };
     std::atomic<bool> nonFinite { false };
+    std::atomic<float> peak { 0.0f };
     std::atomic<int> blocks { 0 };
 
     std::thread audio ([&] {
@@ -278,6 +279,7 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
             if (! allFinite (buffer))
                 nonFinite = true;
 
+            peak = std::max (peak.load(), buffer.getMagnitude (0, buffer.getNumSamples()));
             ++blocks;
         }
     });
@@ -349,5 +351,47 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_FALSE (nonFinite.load());
+    // Full-scale noise through at most a dozen taps and the dry path, none louder than unity: a
+    // shifter that rings up under the jumps goes past this.
+    EXPECT_LT (peak.load(), 13.0f);
+
+    // Afterwards it sounds exactly like a fresh instance given the same state: nothing the
+    // storm left behind (half-built taps, a stale layout, a shifter mid-frame) is heard.
+    channels.setPreferredChannelConfiguration ({ Set::disabled(), Set::disabled() });
+    pitchEnabled->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (processor->setBusesLayout (makeLayout (Set::stereo(), Set::stereo())));
+    processor->prepareToPlay (48000.0, maxBlock);
+    ASSERT_TRUE (testing_support::deliverPostedMessages (2));
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    auto fresh = std::make_unique<MainPluginProcessor>();
+    fresh->setPlayHead (&playHead);
+    ASSERT_TRUE (fresh->setBusesLayout (makeLayout (Set::stereo(), Set::stereo())));
+    fresh->prepareToPlay (48000.0, maxBlock);
+    fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const auto numTaps = processor->getDelayLineList().getNumDelayLines();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return fresh->getDelayLineList().getNumDelayLines() == numTaps; }));
+    ASSERT_TRUE (testing_support::deliverPostedMessages (2));
+    fresh->prepareToPlay (48000.0, maxBlock);
+
+    std::mt19937 random1 (5), random2 (5);
+    juce::AudioBuffer<float> a (maxChannels, maxBlock), b (maxChannels, maxBlock);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        fillWithNoise (a, maxBlock, random1);
+        fillWithNoise (b, maxBlock, random2);
+        processor->processBlock (a, midi);
+        fresh->processBlock (b, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < maxBlock; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+    }
+
+    fresh.reset();
     processor.reset();
 }
