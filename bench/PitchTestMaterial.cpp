@@ -62,9 +62,9 @@ std::vector<float> fitted (std::vector<float> x, double peak, size_t length)
 
 /** The lone sine of the channel measures: 1 kHz at -30 dBFS, faded in and out over 10 ms,
     steady over the middle of the signal. */
-TestSignal makeLoneSine (const char* name, Material material, int numChannels, int probeChannel, double sampleRate, Length length)
+TestSignal makeLoneSine (Material material, int numChannels, int probeChannel, double sampleRate, Length length)
 {
-    auto signal = blankSignal (name, material, numChannels, sampleRate, length, { 4.0, 0.5, 3.5 });
+    auto signal = blankSignal (material, numChannels, sampleRate, length, { 4.0, 0.5, 3.5 });
     signal.fundamental = 1000.0;
     signal.partials = { { 1000.0, 0.03 } };
     signal.probeChannel = probeChannel;
@@ -82,7 +82,7 @@ TestSignal makeLoneSine (const char* name, Material material, int numChannels, i
 /** Steady components one after another from 0.1 s, each faded in and out over 10 ms, measured
     over its middle. A component is a sine (low == high) or noise from low to high Hz: 400 sines
     at random frequencies and phases, band-limited exactly. */
-TestSignal makeSteps (const char* name, Material material, const std::vector<Step>& components, double sampleRate, Length length)
+TestSignal makeSteps (Material material, const std::vector<Step>& components, double sampleRate, Length length)
 {
     const bool brief = length == Length::brief;
     const double sounding = brief ? 0.28 : 0.8;
@@ -91,7 +91,7 @@ TestSignal makeSteps (const char* name, Material material, const std::vector<Ste
     constexpr double level = 0.25; // -12 dBFS: a sine's amplitude, a band's RMS times sqrt 2
 
     const double end = 0.1 + (double) components.size() * (sounding + gap);
-    auto signal = blankSignal (name, material, 2, sampleRate, length, { end, 0.1, end - gap }, { end, 0.1, end - gap });
+    auto signal = blankSignal (material, 2, sampleRate, length, { end, 0.1, end - gap }, { end, 0.1, end - gap });
 
     Noise noise (23);
     const double fade = 0.01 * sampleRate;
@@ -126,7 +126,7 @@ TestSignal makeSteps (const char* name, Material material, const std::vector<Ste
 
 TestSignal makeTemperedChord (double sampleRate, Length length)
 {
-    auto signal = blankSignal ("et-chord", Material::temperedChord, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
+    auto signal = blankSignal (Material::temperedChord, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
 
     // No two notes share a period: E3 is 2^(4/12) above C3, not 5/4, so the partials of the
     // chord never line up and a splice that fits one note tears another.
@@ -137,7 +137,7 @@ TestSignal makeTemperedChord (double sampleRate, Length length)
 TestSignal makeTemperedPad (double sampleRate, Length length)
 {
     const bool brief = length == Length::brief;
-    auto signal = blankSignal ("et-pad", Material::temperedPad, 2, sampleRate, length, { 4.0, 0.6, 3.4 });
+    auto signal = blankSignal (Material::temperedPad, 2, sampleRate, length, { 4.0, 0.6, 3.4 });
 
     const double pans[] { -0.3, 0.1, 0.3, -0.1 };
     const auto notes = temperedCMajor();
@@ -151,7 +151,7 @@ TestSignal makeTemperedPad (double sampleRate, Length length)
 
 TestSignal makeStiffString (double sampleRate, Length length)
 {
-    auto signal = blankSignal ("stiff-string", Material::stiffString, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
+    auto signal = blankSignal (Material::stiffString, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
 
     // A low piano string is stiff enough to stretch its partials apart: no period repeats, and
     // the upper partials of the one note beat against any harmonic series a shifter assumes.
@@ -176,7 +176,7 @@ TestSignal makeTwoSources (double sampleRate, Length length)
 {
     const bool brief = length == Length::brief;
     auto signal = makeTemperedPad (sampleRate, length);
-    signal.name = "two-sources";
+    signal.name = nameOf (Material::twoSources);
     signal.material = Material::twoSources;
     signal.steadyStart = brief ? 0.35 : 0.9;
 
@@ -192,8 +192,7 @@ TestSignal makeTwoSources (double sampleRate, Length length)
 TestSignal makeSurroundSine (double sampleRate, bool besideOthers, Length length)
 {
     constexpr int ls = 4;
-    auto signal = makeLoneSine (besideOthers ? "surround-beside" : "surround-alone",
-                                besideOthers ? Material::surroundBeside : Material::surroundAlone,
+    auto signal = makeLoneSine (besideOthers ? Material::surroundBeside : Material::surroundAlone,
                                 6,
                                 ls,
                                 sampleRate,
@@ -225,7 +224,7 @@ TestSignal makeSurroundSine (double sampleRate, bool besideOthers, Length length
 
 TestSignal makeStereoSine (double sampleRate, bool besideOthers, Length length)
 {
-    auto signal = makeLoneSine (besideOthers ? "stereo-beside" : "stereo-alone", besideOthers ? Material::stereoBeside : Material::stereoAlone, 2, 1, sampleRate, length);
+    auto signal = makeLoneSine (besideOthers ? Material::stereoBeside : Material::stereoAlone, 2, 1, sampleRate, length);
     if (besideOthers)
         signal.channels[0] = fitted (midOf (makeTemperedPad (sampleRate, length).channels), 0.5, signal.channels[0].size());
     return signal;
@@ -236,7 +235,7 @@ TestSignal makeHighTones (double sampleRate, Length length)
     std::vector<Step> tones;
     for (double frequency : { 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 20000.0 })
         tones.push_back ({ 0.0, 0.0, frequency, frequency });
-    return makeSteps ("high-tones", Material::highTones, tones, sampleRate, length);
+    return makeSteps (Material::highTones, tones, sampleRate, length);
 }
 
 TestSignal makeNearNyquist (double sampleRate, Length length)
@@ -247,7 +246,7 @@ TestSignal makeNearNyquist (double sampleRate, Length length)
         if (frequency < nyquist)
             components.push_back ({ 0.0, 0.0, frequency, frequency });
     components.push_back ({ 0.0, 0.0, 20000.0, 0.98 * nyquist });
-    return makeSteps ("near-nyquist", Material::nearNyquist, components, sampleRate, length);
+    return makeSteps (Material::nearNyquist, components, sampleRate, length);
 }
 
 TestSignal makeSignal (Material material, double sampleRate, Length length)
@@ -270,6 +269,28 @@ TestSignal makeSignal (Material material, double sampleRate, Length length)
         case Material::nearNyquist: return makeNearNyquist (sampleRate, length);
     }
     return {};
+}
+
+const char* nameOf (Material material)
+{
+    switch (material)
+    {
+        case Material::sine: return "sine";
+        case Material::voice: return "voice";
+        case Material::chord: return "chord";
+        case Material::drums: return "drums";
+        case Material::temperedChord: return "et-chord";
+        case Material::temperedPad: return "et-pad";
+        case Material::stiffString: return "stiff-string";
+        case Material::twoSources: return "two-sources";
+        case Material::surroundBeside: return "surround-beside";
+        case Material::surroundAlone: return "surround-alone";
+        case Material::stereoBeside: return "stereo-beside";
+        case Material::stereoAlone: return "stereo-alone";
+        case Material::highTones: return "high-tones";
+        case Material::nearNyquist: return "near-nyquist";
+    }
+    return "";
 }
 
 Channels renderInBlocks (const Channels& input, int blockSize, int tailSamples, const BlockProcess& process)

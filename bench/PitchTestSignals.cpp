@@ -58,7 +58,7 @@ double glottalFlow (double phase)
 
 TestSignal makeSine (double sampleRate, Length length)
 {
-    auto signal = blankSignal ("sine", Material::sine, 2, sampleRate, length, { 3.2, 0.5, 2.7 }, { 1.6, 0.3, 1.3 });
+    auto signal = blankSignal (Material::sine, 2, sampleRate, length, { 3.2, 0.5, 2.7 }, { 1.6, 0.3, 1.3 });
     signal.fundamental = 440.0;
     signal.partials = { { 440.0, 0.25 } };
 
@@ -78,7 +78,7 @@ TestSignal makeSine (double sampleRate, Length length)
 TestSignal makeVoice (double sampleRate, Length length)
 {
     const bool brief = length == Length::brief;
-    auto signal = blankSignal ("voice", Material::voice, 2, sampleRate, length, { 4.0, 0.5, 1.7 }, { 1.6, 0.4, 1.2 });
+    auto signal = blankSignal (Material::voice, 2, sampleRate, length, { 4.0, 0.5, 1.7 }, { 1.6, 0.4, 1.2 });
     signal.fundamental = 120.0;
 
     struct Segment
@@ -146,7 +146,7 @@ TestSignal makeVoice (double sampleRate, Length length)
 
 TestSignal makeChord (double sampleRate, Length length)
 {
-    auto signal = blankSignal ("chord", Material::chord, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
+    auto signal = blankSignal (Material::chord, 2, sampleRate, length, { 4.0, 0.6, 2.6 });
 
     // Just intonation: every partial of every note is a multiple of C2, so the chord neither
     // beats nor warbles of itself and whatever does comes from the shifter.
@@ -165,7 +165,7 @@ TestSignal makeChord (double sampleRate, Length length)
 TestSignal makeDrums (double sampleRate, Length length)
 {
     const bool brief = length == Length::brief;
-    auto signal = blankSignal ("drums", Material::drums, 2, sampleRate, length, { 4.0, 0.0, 4.0 }, { 1.6, 0.0, 1.6 });
+    auto signal = blankSignal (Material::drums, 2, sampleRate, length, { 4.0, 0.0, 4.0 }, { 1.6, 0.0, 1.6 });
 
     const double eighth = 60.0 / 120.0 / 2.0;
     const auto samples = (int) signal.channels[0].size();

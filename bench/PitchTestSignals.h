@@ -145,6 +145,9 @@ TestSignal makeNearNyquist (double sampleRate, Length length = Length::full);
 /** Any of the above, surround and stereo sines as the material names them. */
 TestSignal makeSignal (Material material, double sampleRate, Length length = Length::full);
 
+/** The name a material's signal carries, as tables and test names show it. */
+const char* nameOf (Material material);
+
 /** (left + right) / 2 of the first two channels; a single channel as it is. */
 std::vector<float> midOf (const Channels& channels);
 

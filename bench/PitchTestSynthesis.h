@@ -31,11 +31,11 @@ struct Timing
 };
 
 /** Silence, named and timed as `length` asks: most brief signals share one timing. */
-inline TestSignal blankSignal (const char* name, Material material, int numChannels, double sampleRate, Length length, Timing full, Timing brief = { 1.6, 0.35, 1.3 })
+inline TestSignal blankSignal (Material material, int numChannels, double sampleRate, Length length, Timing full, Timing brief = { 1.6, 0.35, 1.3 })
 {
     const auto& timing = length == Length::brief ? brief : full;
     TestSignal signal;
-    signal.name = name;
+    signal.name = nameOf (material);
     signal.material = material;
     signal.channels = silence (numChannels, sampleRate, timing.seconds);
     signal.steadyStart = timing.steadyStart;

@@ -28,11 +28,10 @@ struct SoundCase
     double semitones;
 };
 
-std::string nameOf (const testing::TestParamInfo<SoundCase>& info)
+std::string nameOf (const SoundCase& sound)
 {
-    const auto input = pitch_signals::makeSignal (info.param.material, info.param.sampleRate, pitch_signals::Length::brief);
     std::ostringstream name;
-    name << input.name << '_' << (int) info.param.sampleRate << '_' << (info.param.semitones < 0 ? "down" : "up") << (int) std::abs (info.param.semitones);
+    name << pitch_signals::nameOf (sound.material) << '_' << (int) sound.sampleRate << '_' << (sound.semitones < 0 ? "down" : "up") << (int) std::abs (sound.semitones);
     auto text = name.str();
     std::replace_if (
         text.begin(),
@@ -40,6 +39,11 @@ std::string nameOf (const testing::TestParamInfo<SoundCase>& info)
         [] (char c) { return ! std::isalnum ((unsigned char) c); },
         '_');
     return text;
+}
+
+void PrintTo (const SoundCase& sound, std::ostream* os)
+{
+    *os << nameOf (sound);
 }
 
 std::vector<SoundCase> allCases()
@@ -144,4 +148,4 @@ TEST_P (PitchSound, MeetsItsLimits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Materials, PitchSound, testing::ValuesIn (allCases()), nameOf);
+INSTANTIATE_TEST_SUITE_P (Materials, PitchSound, testing::ValuesIn (allCases()), [] (const auto& info) { return nameOf (info.param); });
