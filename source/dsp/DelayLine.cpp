@@ -121,6 +121,8 @@ float DelayLine::limitCutOff (float hz) const
 
 void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
 {
+    updateValues();
+
     if (! startBlock (block, bpm, timeSignature))
         return;
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +37,10 @@ class AudioProcessorParameter;
     global parameter, so turning a global knob moves every tap at once. The four enable
     switches follow the global parameter alone; their offsets are kept and saved but unused.
 
-    The message thread edits offsets and position; the audio thread sees only the atomics.
+    The message thread edits offsets and position. The values the chain renders with are
+    atomics that, once the tap is shared, only the thread rendering it stores: an edit marks its
+    value for that thread to compute again from the offset and the global parameter as they are
+    then, so the last edit always wins over a global change followed at the same moment.
 */
 class DelayLine
 {
@@ -70,7 +74,9 @@ public:
 
         /** The global normalised value plus the offset, clamped, converted and snapped. */
         float getRealValue() const;
+        /** Stores getRealValue (or the switch) into the tap's atomic of the kind. */
         void notify() const;
+        /** Sets the offset a new tap has; the value is the caller's to update. */
         void resetOffset();
     };
 
@@ -86,11 +92,17 @@ public:
     //==============================================================================
     float getNormalisedValue (flat::ParameterType kind) const;
     void setNormalisedValue (flat::ParameterType kind, float value);
-    /** Message thread: the tap's value of that kind follows the global parameter. */
+    /** Message thread: the tap's value of that kind is to follow the global parameter; the
+        thread that renders the tap computes it before its next block (updateValues). */
     void mainParameterChanged (const TypedParameter& parameter);
 
-    /** The same, atomics only, so any thread (the audio thread, or the list under its lock). */
+    /** The thread that renders the tap: its value of that kind follows the global parameter now. */
     void followMainParameter (const TypedParameter& parameter) noexcept;
+
+    /** The thread that renders the tap, before a block: computes again every value that an edit
+        or mainParameterChanged has marked since, from the offsets and global values as they are
+        now. process does it itself; a list that renders through startBlock calls it first. */
+    void updateValues() noexcept;
     void resetParameter (flat::ParameterType kind);
     juce::String getValueText (flat::ParameterType kind) const;
     void setValueFromText (flat::ParameterType kind, const juce::String& text);
@@ -142,6 +154,8 @@ public:
     void prefetch (int numSamples) const noexcept;
     void reset();
     int getLatencyInSamples() const noexcept;
+    /** The latency the tap has while pitch is on, as prepared (0 unprepared). */
+    int getPitchLatencyInSamples() const noexcept { return pitchLatency.load(); }
 
     //==============================================================================
     /** The latency of the taps' pitch shifters with pitch on, for a layout. */
@@ -165,6 +179,8 @@ public:
 private:
     MainAndGridParameter* findEntry (flat::ParameterType kind);
     const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
+    /** Message thread: the entry's offset changed; its value is computed again before the next block. */
+    void markChanged (const MainAndGridParameter& entry) noexcept;
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
     void measureSourcePeaks() noexcept;
     double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
@@ -211,6 +227,10 @@ private:
     std::atomic<bool> pitchEnabled { false };
 
     std::vector<MainAndGridParameter> parameters;
+    // One bit per entry whose value the rendering thread is to compute again: set by the message
+    // thread after it has stored the offset, taken by updateValues. A new tap starts with every
+    // bit set, since a global value may move between its construction and its first block.
+    std::atomic<std::uint32_t> valuesToUpdate { 0 };
     LevelMeter levelMeter;
 
     // Audio thread: what latchBlock read for the coming block.

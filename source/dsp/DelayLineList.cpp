@@ -56,10 +56,28 @@ int DelayLineList::computeLatency() const
     return latency;
 }
 
+int DelayLineList::getLatencyInSamples()
+{
+    // Every tap's switch follows the global one; the taps' own follow it only from the rendering
+    // thread's next block, which may be a while when the host is not playing.
+    const auto* pitchEnabled = findParameterOfType (context->getParameters(), flat::ParameterType::PitchEnabled);
+
+    if (pitchEnabled == nullptr || ! pitchEnabled->getBoolValue())
+        return 0;
+
+    std::lock_guard lock (mutex);
+    int latency = 0;
+
+    for (auto* tap : taps)
+        latency = juce::jmax (latency, tap->getPitchLatencyInSamples());
+
+    return latency;
+}
+
 void DelayLineList::updateLatency()
 {
     if (latencyCallback)
-        latencyCallback (computeLatency());
+        latencyCallback (getLatencyInSamples());
 }
 
 //==============================================================================
@@ -260,7 +278,7 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
         {
             if (auto* tap = taps[i])
             {
-                tap->followMainParameter (parameter);
+                tap->mainParameterChanged (parameter);
                 notifyUpdated (tap->getId(), tap);
             }
         }
@@ -272,26 +290,18 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
     }
 }
 
-std::optional<int> DelayLineList::followMainParameters (const TypedParameter* const* parameters, int numParameters)
+int DelayLineList::followChanges (const TypedParameter* const* parameters, int numParameters)
 {
     std::lock_guard lock (mutex);
 
-    bool pitchSwitch = false;
-
     for (int i = 0; i < numParameters; ++i)
-    {
-        const auto& parameter = *parameters[i];
-
         for (auto* tap : taps)
-            tap->followMainParameter (parameter);
+            tap->followMainParameter (*parameters[i]);
 
-        pitchSwitch = pitchSwitch || parameter.getType() == flat::ParameterType::PitchEnabled;
-    }
+    for (auto* tap : taps)
+        tap->updateValues();
 
-    if (pitchSwitch)
-        return computeLatency();
-
-    return std::nullopt;
+    return computeLatency();
 }
 
 //==============================================================================
@@ -331,6 +341,10 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
 
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
+
+    // Edits that came since the caller's followChanges, if it made one.
+    for (auto* tap : taps)
+        tap->updateValues();
 
     // The input once for all taps; they read it at their own delays.
     history.write (juce::dsp::AudioBlock<const float> (block));

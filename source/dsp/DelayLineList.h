@@ -76,9 +76,15 @@ public:
     void notifyUpdatedMainParameter (const MainParameter& parameter);
 
     /** Audio thread, before process: every tap follows these global parameters at once, whatever
-        the message thread is doing (its callback then only repeats it and tells the subscribers).
-        Returns the taps' latency when PitchEnabled is among them. Allocates nothing. */
-    std::optional<int> followMainParameters (const TypedParameter* const* parameters, int numParameters);
+        the message thread is doing (its callback then only tells the subscribers), and takes in
+        the message thread's edits since the last block. Returns the latency of the taps as they
+        render the coming block, which the dry path is to have. Allocates nothing. */
+    int followChanges (const TypedParameter* const* parameters, int numParameters);
+
+    /** The latency the host is to hear of: the pitch shifters' while Pitch Enabled is on and a
+        tap is prepared, else 0, as the global parameter and the taps are now. What the audio
+        thread's next followChanges gives, unless something changes before it. */
+    int getLatencyInSamples();
 
     //==============================================================================
     /** Prepares every tap, each with a pitch shifter of its own: what the audio thread renders
@@ -108,6 +114,7 @@ private:
         group of the first tap begins the block's sum, the group of the last finishes it. */
     void addGroupTo (juce::dsp::AudioBlock<float>& wet, int first, int end);
     void updateLatency();
+    /** The latency of the taps as they render (their own switches), under the lock. */
     int computeLatency() const;
 
     PluginContext* context;

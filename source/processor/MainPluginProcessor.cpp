@@ -80,10 +80,12 @@ MainPluginProcessor::MainPluginProcessor()
 
     triggerAsyncUpdate();
 
-    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples) {
-        juce::MessageManager::callAsync ([weak, samples] {
+    // The host hears the latency as it is when the message thread gets there, not as it was when
+    // the list computed it: a report computed before a newer one never overwrites it.
+    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int) {
+        juce::MessageManager::callAsync ([weak] {
             if (auto* p = weak.get())
-                p->updateLatency (samples);
+                p->reportLatency();
         });
     });
 
@@ -321,13 +323,10 @@ void MainPluginProcessor::followParameterChanges()
             changed[static_cast<size_t> (numChanged++)] = applied.parameter;
     }
 
-    if (numChanged == 0)
-        return;
-
-    // The dry path follows a pitch switch in this very block; the host hears of the new latency
-    // from the message thread, through the parameter's callback.
-    if (const auto latency = delayLineList.followMainParameters (changed.data(), numChanged))
-        latencySamples = *latency;
+    // The dry path has the latency of the taps as they render this block: it follows a pitch
+    // switch in the block the taps make it, and a prepare from the first block after it, whoever
+    // prepared. The host hears of it from the message thread.
+    latencySamples = delayLineList.followChanges (changed.data(), numChanged);
 }
 
 void MainPluginProcessor::delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels)
@@ -446,14 +445,15 @@ void MainPluginProcessor::setCurrentProgram (int index)
         KDSP_LOG_ERROR ("Failed to reset to default state.");
 }
 
-void MainPluginProcessor::updateLatency (int samples)
+void MainPluginProcessor::reportLatency()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto samples = delayLineList.getLatencyInSamples();
 
     if (samples == getLatencySamples())
         return;
 
-    latencySamples = samples;
     setLatencySamples (samples);
 
     const auto sampleRate = getSampleRate();

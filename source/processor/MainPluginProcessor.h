@@ -78,8 +78,9 @@ public:
 
     static bool isLayoutSupported (const BusesLayout& layouts, const HostInfo& host);
 
-    /** The latency the dry path is delayed by: the taps' latency, which the host hears of from
-        the message thread (getLatencySamples). */
+    /** The latency the dry path was delayed by in the last block: the taps' latency as they
+        rendered it. The host hears of the taps' latency from the message thread
+        (getLatencySamples). */
     int getReportedLatencySamples() const noexcept { return latencySamples.load(); }
 
     /** The tempo and time signature the last block ran with. */
@@ -87,13 +88,14 @@ public:
     juce::AudioPlayHead::TimeSignature getLastBlockTimeSignature() const noexcept { return lastBlockTimeSignature.load(); }
 
     void resetToDefaultState();
-    void updateLatency (int samples);
 
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void onBpmUpdated (double bpm, bool isHostBpm) override;
     void onHostSyncEnabledUpdated (bool enabled) override;
+    /** Message thread: tells the host the taps' latency as it is now. */
+    void reportLatency();
 
     //==============================================================================
     // Saved state (MainPluginProcessorState.cpp)
@@ -147,7 +149,7 @@ private:
     int preparedInputChannels = 0; // mutex
     int preparedOutputChannels = 0; // mutex
     juce::AudioBuffer<float> dryBuffer; // mutex
-    std::atomic<int> latencySamples { 0 }; // written on the message thread (updateLatency) and under the mutex at a pitch switch
+    std::atomic<int> latencySamples { 0 }; // the audio thread's alone: the taps' latency as they render each block
     std::atomic<bool> blockSizeErrorLogged { false }; // mutex
     bool bypassActive = false; // mutex
     std::atomic<double> lastBlockBpm { 0.0 }; // written by the audio thread, read anywhere
