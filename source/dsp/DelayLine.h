@@ -8,6 +8,7 @@
 #include <dsp/HighLowPassFilter.h>
 #include <dsp/InputHistory.h>
 #include <dsp/PitchShifter.h>
+#include <dsp/TapResources.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/dsp/SurroundPanner.h>
@@ -117,8 +118,35 @@ public:
     /** With a shared history, the tap reads the input from it, and whoever owns it writes each
         block into it before the tap's process; the history must outlive the tap's use of it and
         reach the longest delay. Without one, the tap keeps a history of its own and writes the
-        block itself. Allocates (the pitch shifter takes about a millisecond). */
+        block itself. Allocates (the pitch shifter takes about a millisecond): makeResources and
+        install in one, for a tap that nothing renders meanwhile. */
     void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr);
+
+    /** Any thread: what prepare allocates for a layout, made without touching any tap. With the
+        chain reused, only the filters and the panner are made: see TapResources. */
+    static std::unique_ptr<TapResources> makeResources (const TapLayout& layout, bool withOwnHistory, TapResources::Chain chain);
+
+    /** Under the lock of whoever renders the tap (the list's), or while nothing does: takes the
+        resources in and hands back, in them, what the tap had, to be freed outside the lock.
+        Allocates nothing and takes a moment. False, changing nothing, for resources that reuse
+        a chain the tap no longer has for their layout. A shared history as for prepare. */
+    bool install (TapResources& resources, InputHistory* sharedHistory) noexcept;
+
+    /** Whether resources made to reuse the chain would install: the tap has a chain for the
+        layout, and a history of its own exactly when it is to have none shared. */
+    bool canReuseChainFor (const TapLayout& target, bool sharedHistory) const noexcept
+    {
+        return pitchShifter != nullptr && layout == target && sharedHistory == (ownHistory == nullptr);
+    }
+
+    /** The tap falls silent until its next install: for a tap whose shared history goes away
+        before it has resources for the new one. */
+    void detach() noexcept { history = nullptr; }
+
+    /** What the tap was last installed for, and whether it renders (installed and not detached).
+        Read under the lock of whoever renders it. */
+    const TapLayout& getLayout() const noexcept { return layout; }
+    bool isReady() const noexcept { return history != nullptr; }
 
     /** Renders the tap's share of the block's input. The tap hears the input from its first
         block after a prepare or reset on; before that it is silent. */
@@ -187,6 +215,7 @@ private:
     float limitCutOff (float hz) const;
 
     const int id;
+    TapLayout layout;
     std::atomic<double> sampleRate { 48000.0 };
     juce::AudioBuffer<float> chainOutputBuffer;
     juce::AudioBuffer<float> pannerOutputBuffer;
@@ -200,7 +229,7 @@ private:
     std::int64_t heardSince = 0;
     bool listening = false;
     HighLowPassFilter filters;
-    PitchShifter pitchShifter;
+    std::unique_ptr<PitchShifter> pitchShifter;
     juce::AudioBuffer<float> pitchOutputBuffer;
     std::atomic<int> pitchLatency { 0 };
     // Audio thread: how much of the shifter's output is heard (0 with pitch off, 1 with it on,
