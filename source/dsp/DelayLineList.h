@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 class PluginContext;
@@ -138,7 +137,6 @@ public:
         a removal of all taps or another restore before then drops this one (onFinished (true)).
         False at once for a null state, which changes nothing. */
     bool fromFlat (const flat::DelayLineListT* state, std::function<void (bool)> onFinished = {});
-    bool isRestoring() const noexcept { return restoreTask.isRunning(); }
 
     sbkt::Subscription subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber);
 
