@@ -46,59 +46,116 @@ float transposeFactor (float semitones)
 //==============================================================================
 void DelayLine::prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory)
 {
-    sampleRate = spec.sampleRate;
+    const TapLayout target (spec, configuration);
+    const auto chain = canReuseChainFor (target, sharedHistory != nullptr) ? TapResources::Chain::reuse : TapResources::Chain::make;
+    auto resources = makeResources (target, sharedHistory == nullptr, chain);
+    install (*resources, sharedHistory);
+}
 
-    const auto numInputs = configuration.input.size();
-    const auto numOutputs = configuration.output.size();
-    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
-    const auto settings = pitchShifterSettings (spec.sampleRate);
+std::unique_ptr<TapResources> DelayLine::makeResources (const TapLayout& layout, bool withOwnHistory, TapResources::Chain chain)
+{
+    auto resources = std::make_unique<TapResources> (layout, chain);
+    auto& r = *resources;
+    const auto numInputs = layout.input.size();
+    const auto numOutputs = layout.output.size();
+    const auto maximumBlockSize = layout.maximumBlockSize;
+    const auto settings = pitchShifterSettings (layout.sampleRate);
+    juce::dsp::ProcessSpec spec { layout.sampleRate, static_cast<juce::uint32> (juce::jmax (0, maximumBlockSize)), static_cast<juce::uint32> (numInputs) };
 
-    spec.numChannels = static_cast<juce::uint32> (numInputs);
-    chainOutputBuffer.setSize (numInputs, maximumBlockSize);
-    chainOutputBuffer.clear();
-    maximumDelay = maximumDelayInSamples (spec.sampleRate);
+    r.maximumDelay = maximumDelayInSamples (layout.sampleRate);
+    r.filters.prepare (spec);
 
-    if (sharedHistory != nullptr)
+    if (chain == TapResources::Chain::make)
     {
-        ownHistory.reset();
-        history = sharedHistory;
+        r.chainOutputBuffer.setSize (numInputs, maximumBlockSize);
+        r.chainOutputBuffer.clear();
+
+        if (withOwnHistory)
+        {
+            r.ownHistory = std::make_unique<InputHistory>();
+            r.ownHistory->prepare (numInputs, maximumBlockSize, getHistoryReach (layout.sampleRate, maximumBlockSize));
+        }
+
+        // The shifter's delay is the block length wherever it fits; the dry path is aligned to
+        // what is reported here, and a tap at 0 semitones plays the filtered input that much later.
+        r.pitchShifter = std::make_unique<PitchShifter>();
+
+        if (numInputs > 0 && maximumBlockSize > 0)
+            r.pitchShifter->configure (numInputs, settings.blockLength, settings.interval, layout.sampleRate, maximumBlockSize);
+
+        r.pitchLatency = numInputs > 0 && maximumBlockSize > 0 ? r.pitchShifter->getLatencyInSamples() : settings.blockLength;
+        r.pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
+        r.pitchOutputBuffer.clear();
+        r.pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
+        r.pannerOutputBuffer.clear();
+    }
+
+    spec.numChannels = static_cast<juce::uint32> (numOutputs);
+
+    if (! r.surroundPanner.prepare (spec, { layout.input, layout.output }))
+        KDSP_LOG_ERROR ("Failed to prepare surround panner for {} => {}",
+                        layout.input.getDescription().toStdString(),
+                        layout.output.getDescription().toStdString());
+
+    return resources;
+}
+
+bool DelayLine::install (TapResources& r, InputHistory* sharedHistory) noexcept
+{
+    if (r.chain == TapResources::Chain::reuse)
+    {
+        // Another install may have changed the chain since the resources were made for it.
+        if (! canReuseChainFor (r.layout, sharedHistory != nullptr))
+            return false;
+
+        pitchShifter->reset();
+        chainOutputBuffer.clear();
+        pitchOutputBuffer.clear();
+        pannerOutputBuffer.clear();
+
+        if (ownHistory != nullptr)
+            ownHistory->reset();
     }
     else
     {
-        if (ownHistory == nullptr)
-            ownHistory = std::make_unique<InputHistory>();
-
-        ownHistory->prepare (numInputs, maximumBlockSize, getHistoryReach (spec.sampleRate, maximumBlockSize));
-        history = ownHistory.get();
+        std::swap (chainOutputBuffer, r.chainOutputBuffer);
+        std::swap (pitchOutputBuffer, r.pitchOutputBuffer);
+        std::swap (pannerOutputBuffer, r.pannerOutputBuffer);
+        std::swap (pitchShifter, r.pitchShifter);
+        // With a shared history the resources bring none, and the tap's own goes with the old ones.
+        std::swap (ownHistory, r.ownHistory);
+        pitchLatency = r.pitchLatency;
     }
 
+    pitchShifter->setStagger (pitchStagger);
+
+    std::swap (filters, r.filters);
+    std::swap (surroundPanner, r.surroundPanner);
+    layout = r.layout;
+    sampleRate = r.layout.sampleRate;
+    maximumDelay = r.maximumDelay;
+    history = sharedHistory != nullptr ? sharedHistory : ownHistory.get();
+
+    // Whatever the tap heard and rendered before belongs to the old layout.
     listening = false;
+    blockLatched = false;
     delay.set (delay.samples, maximumDelay);
-    filters.prepare (spec);
-
-    // The shifter's delay is the block length wherever it fits; the dry path is aligned to what
-    // is reported here, and a tap at 0 semitones plays the filtered input that much later.
-    if (numInputs > 0 && maximumBlockSize > 0)
-        pitchShifter.configure (numInputs, settings.blockLength, settings.interval, spec.sampleRate, maximumBlockSize);
-
-    pitchLatency = numInputs > 0 && maximumBlockSize > 0 ? pitchShifter.getLatencyInSamples() : settings.blockLength;
-    pitchOutputBuffer.setSize (numInputs, maximumBlockSize);
-    pitchOutputBuffer.clear();
     pitchMix = 0.0f;
     pitchStarted = false;
-
-    spec.numChannels = static_cast<juce::uint32> (numOutputs);
-    pannerOutputBuffer.setSize (numOutputs, maximumBlockSize);
-    pannerOutputBuffer.clear();
+    pending = {};
     renderedSamples = 0;
     mixedSource = nullptr;
 
-    if (! surroundPanner.prepare (spec, configuration))
-        KDSP_LOG_ERROR ("Failed to prepare surround panner for {} => {}",
-                        configuration.input.getDescription().toStdString(),
-                        configuration.output.getDescription().toStdString());
+    levelMeter.prepareToPlay (layout.output.size());
+    return true;
+}
 
-    levelMeter.prepareToPlay (numOutputs);
+void DelayLine::setPitchStagger (double fraction) noexcept
+{
+    pitchStagger = fraction;
+
+    if (pitchShifter != nullptr)
+        pitchShifter->setStagger (fraction);
 }
 
 int DelayLine::getHistoryReach (double sampleRate, int maximumBlockSize)
@@ -121,6 +178,8 @@ float DelayLine::limitCutOff (float hz) const
 
 void DelayLine::process (const juce::dsp::AudioBlock<float>& block, double bpm, const TimeSignature& timeSignature)
 {
+    updateValues();
+
     if (! startBlock (block, bpm, timeSignature))
         return;
 
@@ -249,13 +308,13 @@ juce::AudioBuffer<float>& DelayLine::renderPitch (int numSamples) noexcept
     // one latency back already filled.
     if (pitchMix == 0.0f && target == 0.0f)
     {
-        pitchShifter.skip (chainOutputBuffer.getArrayOfReadPointers(), numSamples);
+        pitchShifter->skip (chainOutputBuffer.getArrayOfReadPointers(), numSamples);
         return chainOutputBuffer;
     }
 
     // At a rate the shifter does not support a tap plays the delayed input, unshifted.
-    pitchShifter.setTransposeFactor (PitchShifter::isSupportedSampleRate (sampleRate.load()) ? latchedFactor : 1.0f);
-    pitchShifter.process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
+    pitchShifter->setTransposeFactor (PitchShifter::isSupportedSampleRate (sampleRate.load()) ? latchedFactor : 1.0f);
+    pitchShifter->process (chainOutputBuffer.getArrayOfReadPointers(), pitchOutputBuffer.getArrayOfWritePointers(), numSamples);
 
     if (pitchMix == target)
         return pitchOutputBuffer;
@@ -387,7 +446,10 @@ void DelayLine::reset()
     listening = false;
     blockLatched = false;
     filters.reset();
-    pitchShifter.reset();
+
+    if (pitchShifter != nullptr)
+        pitchShifter->reset();
+
     pitchMix = 0.0f;
     pitchStarted = false;
     chainOutputBuffer.clear();

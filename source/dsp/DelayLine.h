@@ -8,6 +8,7 @@
 #include <dsp/HighLowPassFilter.h>
 #include <dsp/InputHistory.h>
 #include <dsp/PitchShifter.h>
+#include <dsp/TapResources.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/ChannelConfiguration.h>
 #include <juce/dsp/SurroundPanner.h>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +38,10 @@ class AudioProcessorParameter;
     global parameter, so turning a global knob moves every tap at once. The four enable
     switches follow the global parameter alone; their offsets are kept and saved but unused.
 
-    The message thread edits offsets and position; the audio thread sees only the atomics.
+    The message thread edits offsets and position. The values the chain renders with are
+    atomics that, once the tap is shared, only the thread rendering it stores: an edit marks its
+    value for that thread to compute again from the offset and the global parameter as they are
+    then, so the last edit always wins over a global change followed at the same moment.
 */
 class DelayLine
 {
@@ -70,7 +75,9 @@ public:
 
         /** The global normalised value plus the offset, clamped, converted and snapped. */
         float getRealValue() const;
+        /** Stores getRealValue (or the switch) into the tap's atomic of the kind. */
         void notify() const;
+        /** Sets the offset a new tap has; the value is the caller's to update. */
         void resetOffset();
     };
 
@@ -86,11 +93,17 @@ public:
     //==============================================================================
     float getNormalisedValue (flat::ParameterType kind) const;
     void setNormalisedValue (flat::ParameterType kind, float value);
-    /** Message thread: the tap's value of that kind follows the global parameter. */
+    /** Message thread: the tap's value of that kind is to follow the global parameter; the
+        thread that renders the tap computes it before its next block (updateValues). */
     void mainParameterChanged (const TypedParameter& parameter);
 
-    /** The same, atomics only, so any thread (the audio thread, or the list under its lock). */
+    /** The thread that renders the tap: its value of that kind follows the global parameter now. */
     void followMainParameter (const TypedParameter& parameter) noexcept;
+
+    /** The thread that renders the tap, before a block: computes again every value that an edit
+        or mainParameterChanged has marked since, from the offsets and global values as they are
+        now. process does it itself; a list that renders through startBlock calls it first. */
+    void updateValues() noexcept;
     void resetParameter (flat::ParameterType kind);
     juce::String getValueText (flat::ParameterType kind) const;
     void setValueFromText (flat::ParameterType kind, const juce::String& text);
@@ -105,8 +118,35 @@ public:
     /** With a shared history, the tap reads the input from it, and whoever owns it writes each
         block into it before the tap's process; the history must outlive the tap's use of it and
         reach the longest delay. Without one, the tap keeps a history of its own and writes the
-        block itself. Allocates (the pitch shifter takes about a millisecond). */
+        block itself. Allocates (the pitch shifter takes about a millisecond): makeResources and
+        install in one, for a tap that nothing renders meanwhile. */
     void prepare (juce::dsp::ProcessSpec spec, const kdsp::ChannelConfiguration& configuration, InputHistory* sharedHistory = nullptr);
+
+    /** Any thread: what prepare allocates for a layout, made without touching any tap. With the
+        chain reused, only the filters and the panner are made: see TapResources. */
+    static std::unique_ptr<TapResources> makeResources (const TapLayout& layout, bool withOwnHistory, TapResources::Chain chain);
+
+    /** Under the lock of whoever renders the tap (the list's), or while nothing does: takes the
+        resources in and hands back, in them, what the tap had, to be freed outside the lock.
+        Allocates nothing and takes a moment. False, changing nothing, for resources that reuse
+        a chain the tap no longer has for their layout. A shared history as for prepare. */
+    bool install (TapResources& resources, InputHistory* sharedHistory) noexcept;
+
+    /** Whether resources made to reuse the chain would install: the tap has a chain for the
+        layout, and a history of its own exactly when it is to have none shared. */
+    bool canReuseChainFor (const TapLayout& target, bool sharedHistory) const noexcept
+    {
+        return pitchShifter != nullptr && layout == target && sharedHistory == (ownHistory == nullptr);
+    }
+
+    /** The tap falls silent until its next install: for a tap whose shared history goes away
+        before it has resources for the new one. */
+    void detach() noexcept { history = nullptr; }
+
+    /** What the tap was last installed for, and whether it renders (installed and not detached).
+        Read under the lock of whoever renders it. */
+    const TapLayout& getLayout() const noexcept { return layout; }
+    bool isReady() const noexcept { return history != nullptr; }
 
     /** Renders the tap's share of the block's input. The tap hears the input from its first
         block after a prepare or reset on; before that it is silent. */
@@ -139,14 +179,16 @@ public:
     void pushLevel (int channel, float peak) { levelMeter.push ({ channel, static_cast<double> (peak) }); }
 
     /** Where in the spacing of its pitch frames this tap makes its own (0 ... 1): taps given
-        different ones spread the frames' work over different blocks. Applies from the next
-        prepare or reset. */
-    void setPitchStagger (double fraction) noexcept { pitchShifter.setStagger (fraction); }
+        different ones spread the frames' work over different blocks. Kept for every shifter the
+        tap is given; applies when its frames next start. */
+    void setPitchStagger (double fraction) noexcept;
 
     /** A hint before process: fetches the delay memory the coming block reads and writes. */
     void prefetch (int numSamples) const noexcept;
     void reset();
     int getLatencyInSamples() const noexcept;
+    /** The latency the tap has while pitch is on, as prepared (0 unprepared). */
+    int getPitchLatencyInSamples() const noexcept { return pitchLatency.load(); }
 
     //==============================================================================
     /** The latency of the taps' pitch shifters with pitch on, for a layout. */
@@ -170,12 +212,15 @@ public:
 private:
     MainAndGridParameter* findEntry (flat::ParameterType kind);
     const MainAndGridParameter* findEntry (flat::ParameterType kind) const;
+    /** Message thread: the entry's offset changed; its value is computed again before the next block. */
+    void markChanged (const MainAndGridParameter& entry) noexcept;
     void createEntries (const juce::Array<juce::AudioProcessorParameter*>& parameters);
     void measureSourcePeaks() noexcept;
     double computeDelayInSamples (double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature) const;
     float limitCutOff (float hz) const;
 
     const int id;
+    TapLayout layout;
     std::atomic<double> sampleRate { 48000.0 };
     juce::AudioBuffer<float> chainOutputBuffer;
     juce::AudioBuffer<float> pannerOutputBuffer;
@@ -189,7 +234,8 @@ private:
     std::int64_t heardSince = 0;
     bool listening = false;
     HighLowPassFilter filters;
-    PitchShifter pitchShifter;
+    std::unique_ptr<PitchShifter> pitchShifter;
+    double pitchStagger = 0.0;
     juce::AudioBuffer<float> pitchOutputBuffer;
     std::atomic<int> pitchLatency { 0 };
     // Audio thread: how much of the shifter's output is heard (0 with pitch off, 1 with it on,
@@ -216,6 +262,10 @@ private:
     std::atomic<bool> pitchEnabled { false };
 
     std::vector<MainAndGridParameter> parameters;
+    // One bit per entry whose value the rendering thread is to compute again: set by the message
+    // thread after it has stored the offset, taken by updateValues. A new tap starts with every
+    // bit set, since a global value may move between its construction and its first block.
+    std::atomic<std::uint32_t> valuesToUpdate { 0 };
     LevelMeter levelMeter;
 
     // Audio thread: what latchBlock read for the coming block.

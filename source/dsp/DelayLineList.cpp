@@ -44,7 +44,13 @@ double pitchStaggerFor (int index)
 //==============================================================================
 DelayLineList::DelayLineList (PluginContext& contextIn) : context (&contextIn) {}
 
-DelayLineList::~DelayLineList() = default;
+DelayLineList::~DelayLineList()
+{
+    // Nothing is told any more: the owner is going too.
+    restoreTask.cancel();
+    staleTapsTask.cancel();
+    restore.reset();
+}
 
 void DelayLineList::setLatencyCallback (std::function<void (int)> callback)
 {
@@ -61,7 +67,27 @@ int DelayLineList::computeLatency() const
     int latency = 0;
 
     for (auto* tap : taps)
-        latency = juce::jmax (latency, tap->getLatencyInSamples());
+        if (tap->isReady())
+            latency = juce::jmax (latency, tap->getLatencyInSamples());
+
+    return latency;
+}
+
+int DelayLineList::getLatencyInSamples()
+{
+    // Every tap's switch follows the global one; the taps' own follow it only from the rendering
+    // thread's next block, which may be a while when the host is not playing.
+    const auto* pitchEnabled = findParameterOfType (context->getParameters(), flat::ParameterType::PitchEnabled);
+
+    if (pitchEnabled == nullptr || ! pitchEnabled->getBoolValue())
+        return 0;
+
+    std::lock_guard lock (mutex);
+    int latency = 0;
+
+    for (auto* tap : taps)
+        if (tap->isReady())
+            latency = juce::jmax (latency, tap->getPitchLatencyInSamples());
 
     return latency;
 }
@@ -69,7 +95,12 @@ int DelayLineList::computeLatency() const
 void DelayLineList::updateLatency()
 {
     if (latencyCallback)
-        latencyCallback (computeLatency());
+        latencyCallback (getLatencyInSamples());
+}
+
+void DelayLineList::announceLatency()
+{
+    updateLatency();
 }
 
 //==============================================================================
@@ -80,34 +111,39 @@ void DelayLineList::addDelayLine (std::unique_ptr<DelayLine>&& line)
     if (line == nullptr)
         return;
 
-    // The tap's buffers and its pitch shifter are allocated outside the lock, so the audio thread
-    // only ever waits for the append. Its delay memory is the list's shared history.
-    PreparedLayout layout;
-
+    // The tap's buffers and its pitch shifter are made outside the lock, so the audio thread only
+    // ever waits for the append. Its delay memory is the list's shared history.
+    for (;;)
     {
-        std::lock_guard lock (mutex);
-        layout = prepared;
-    }
+        PreparedLayout layout;
 
-    // Taps in turn a golden section apart in the spacing of pitch frames, however many there are.
-    line->setPitchStagger (pitchStaggerFor (taps.size()));
+        {
+            std::lock_guard lock (mutex);
+            layout = prepared;
+        }
 
-    if (layout.isPrepared())
-        line->prepare (layout.spec, layout.configuration, &history);
-
-    {
+        auto resources = layout.isPrepared() ? DelayLine::makeResources (layout.getTapLayout(), false, TapResources::Chain::make) : nullptr;
+        // Declared after the resources, so released before they (the tap's old ones) are freed.
         std::lock_guard lock (mutex);
 
-        // A prepare of the list slipped in meanwhile: the tap would run with the old layout. Rare
-        // enough to prepare it again here, which also guarantees progress against a stream of them.
-        if (layout.generation != prepared.generation && prepared.isPrepared())
-            line->prepare (prepared.spec, prepared.configuration, &history);
+        // A prepare of the list slipped in meanwhile: the resources are for a layout it no longer
+        // has. Made again, outside the lock.
+        if (layout.generation != prepared.generation)
+            continue;
+
+        // Taps in turn a golden section apart in the spacing of pitch frames, however many there are.
+        line->setPitchStagger (pitchStaggerFor (taps.size()));
+
+        if (resources != nullptr)
+            line->install (*resources, history.get());
 
         const auto* tap = taps.add (line.release());
         notifyUpdated (tap->getId(), tap);
 
         if (taps.size() == 1)
             updateLatency();
+
+        return;
     }
 }
 
@@ -177,6 +213,13 @@ void DelayLineList::removeAllDelayLines()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Later than any restore on its way: that one is dropped.
+    cancelRestore();
+    removeAll();
+}
+
+void DelayLineList::removeAll()
+{
     juce::OwnedArray<DelayLine> removed;
 
     {
@@ -273,7 +316,7 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
         {
             if (auto* tap = taps[i])
             {
-                tap->followMainParameter (parameter);
+                tap->mainParameterChanged (parameter);
                 notifyUpdated (tap->getId(), tap);
             }
         }
@@ -285,60 +328,201 @@ void DelayLineList::notifyUpdatedMainParameter (const MainParameter& parameter)
     }
 }
 
-std::optional<int> DelayLineList::followMainParameters (const TypedParameter* const* parameters, int numParameters)
+int DelayLineList::followChanges (const TypedParameter* const* parameters, int numParameters)
 {
     std::lock_guard lock (mutex);
 
-    bool pitchSwitch = false;
-
     for (int i = 0; i < numParameters; ++i)
-    {
-        const auto& parameter = *parameters[i];
-
         for (auto* tap : taps)
-            tap->followMainParameter (parameter);
+            tap->followMainParameter (*parameters[i]);
 
-        pitchSwitch = pitchSwitch || parameter.getType() == flat::ParameterType::PitchEnabled;
-    }
+    for (auto* tap : taps)
+        tap->updateValues();
 
-    if (pitchSwitch)
-        return computeLatency();
-
-    return std::nullopt;
+    return computeLatency();
 }
 
 //==============================================================================
 void DelayLineList::prepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration)
 {
-    // Locked: the message thread may be appending a tap, and the bypass path resetting them.
-    std::lock_guard lock (mutex);
-
-    prepared.spec = spec;
-    prepared.configuration = configuration;
-    ++prepared.generation;
-
-    const auto numInputs = configuration.input.size();
-    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
-
-    wetBuffer.setSize (static_cast<int> (spec.numChannels), maximumBlockSize, false, false, true);
-    history.prepare (numInputs, maximumBlockSize, DelayLine::getHistoryReach (spec.sampleRate, maximumBlockSize));
-
-    if (! PitchShifter::isSupportedSampleRate (spec.sampleRate) && spec.sampleRate > 0.0 && unsupportedRateLogged != spec.sampleRate)
+    for (auto result = Installed::remake; result == Installed::remake;)
     {
-        unsupportedRateLogged = spec.sampleRate;
+        auto preparation = planPrepare (spec, configuration);
+        preparation->makeAll();
+        result = install (*preparation);
+    }
+
+    prepareStaleTaps();
+    updateLatency();
+}
+
+std::unique_ptr<TapListPreparation> DelayLineList::planPrepare (const juce::dsp::ProcessSpec& spec, const kdsp::ChannelConfiguration& configuration)
+{
+    if (! PitchShifter::isSupportedSampleRate (spec.sampleRate) && spec.sampleRate > 0.0 && unsupportedRateLogged.exchange (spec.sampleRate) != spec.sampleRate)
         KDSP_LOG_WARN ("Pitch shift works from {} to {} Hz, not at {} Hz: taps with pitch on sound unshifted, delayed by the latency",
                        PitchShifter::minimumSampleRate,
                        PitchShifter::maximumSampleRate,
                        spec.sampleRate);
-    }
 
-    for (int i = 0; i < taps.size(); ++i)
+    const TapLayout layout (spec, configuration);
+    std::vector<TapListPreparation::TapPlan> plans;
+    std::uint64_t generation = 0;
+    auto scope = TapListPreparation::Scope::wholeList;
+
     {
-        taps.getUnchecked (i)->setPitchStagger (pitchStaggerFor (i));
-        taps.getUnchecked (i)->prepare (spec, configuration, &history);
+        std::lock_guard lock (mutex);
+        generation = ++lastPlannedGeneration;
+
+        // The same history again (a host's prepare at every start of its transport) is only
+        // cleared: its memory has been written already, which a new one's first writes cost.
+        if (historyFits (layout))
+            scope = TapListPreparation::Scope::wholeListKeepingHistory;
+
+        plans.reserve (static_cast<size_t> (taps.size()));
+
+        // A tap whose chain fits already keeps it: a host that prepares again at every start of
+        // its transport costs no shifter.
+        for (auto* tap : taps)
+            plans.push_back ({ tap->getId(), tap->canReuseChainFor (layout, true) ? TapResources::Chain::reuse : TapResources::Chain::make, nullptr });
     }
 
-    updateLatency();
+    return std::make_unique<TapListPreparation> (spec, layout, generation, scope, std::move (plans));
+}
+
+bool DelayLineList::isCurrent (const DelayLine& tap, const TapLayout& current) const
+{
+    // Every install hands each tap either resources for the list's history or detaches it, and an
+    // addition installs only for the generation it sees: a tap that renders reads this history.
+    return tap.isReady() && tap.getLayout() == current;
+}
+
+bool DelayLineList::historyFits (const TapLayout& layout) const
+{
+    if (! layout.isPrepared())
+        return false;
+
+    const auto maximumBlockSize = layout.maximumBlockSize;
+    return history->isPrepared() && history->getNumChannels() == layout.input.size() && history->getMaximumBlockSize() == maximumBlockSize
+        && history->getMaximumDelayInSamples() == DelayLine::getHistoryReach (layout.sampleRate, maximumBlockSize);
+}
+
+DelayLineList::Installed DelayLineList::install (TapListPreparation& preparation)
+{
+    jassert (preparation.isMade());
+
+    const auto findPlan = [&preparation] (int id) -> TapListPreparation::TapPlan* {
+        for (auto& plan : preparation.taps)
+            if (plan.id == id)
+                return &plan;
+
+        return nullptr;
+    };
+
+    std::lock_guard lock (mutex);
+
+    if (preparation.scope != TapListPreparation::Scope::staleTaps)
+    {
+        if (preparation.generation <= prepared.generation)
+            return Installed::superseded;
+
+        if (preparation.scope == TapListPreparation::Scope::wholeList)
+            std::swap (history, preparation.history);
+        else if (historyFits (preparation.layout))
+            history->reset();
+        else
+            return Installed::remake;
+
+        std::swap (wetBuffer, preparation.wetBuffer);
+        prepared = { preparation.spec, { preparation.layout.input, preparation.layout.output }, preparation.generation };
+
+        for (int i = 0; i < taps.size(); ++i)
+        {
+            auto* tap = taps.getUnchecked (i);
+            auto* plan = findPlan (tap->getId());
+            tap->setPitchStagger (pitchStaggerFor (i));
+
+            if (plan == nullptr || plan->resources == nullptr || ! tap->install (*plan->resources, history.get()))
+                tap->detach();
+        }
+
+        return Installed::yes;
+    }
+
+    if (preparation.generation != prepared.generation)
+        return Installed::superseded;
+
+    const auto current = prepared.getTapLayout();
+
+    for (auto* tap : taps)
+        if (! isCurrent (*tap, current))
+            if (auto* plan = findPlan (tap->getId()); plan != nullptr && plan->resources != nullptr)
+                tap->install (*plan->resources, history.get());
+
+    return Installed::yes;
+}
+
+std::unique_ptr<TapListPreparation> DelayLineList::planStaleTaps()
+{
+    std::lock_guard lock (mutex);
+
+    if (! prepared.isPrepared())
+        return nullptr;
+
+    const auto current = prepared.getTapLayout();
+    std::vector<TapListPreparation::TapPlan> plans;
+
+    for (auto* tap : taps)
+        if (! isCurrent (*tap, current))
+            plans.push_back ({ tap->getId(), tap->canReuseChainFor (current, true) ? TapResources::Chain::reuse : TapResources::Chain::make, nullptr });
+
+    if (plans.empty())
+        return nullptr;
+
+    return std::make_unique<TapListPreparation> (prepared.spec, current, prepared.generation, TapListPreparation::Scope::staleTaps, std::move (plans));
+}
+
+void DelayLineList::prepareStaleTaps()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || ! mm->isThisTheMessageThread())
+    {
+        while (auto preparation = planStaleTaps())
+        {
+            preparation->makeAll();
+
+            if (install (*preparation) != Installed::yes)
+                break;
+        }
+
+        return;
+    }
+
+    staleTapsTask.start ([this, preparation = std::shared_ptr<TapListPreparation>()]() mutable {
+        try
+        {
+            if (preparation == nullptr)
+                preparation = planStaleTaps();
+
+            if (preparation == nullptr)
+                return false;
+
+            if (! preparation->makeNext())
+            {
+                // Taps may have joined meanwhile: plan again until none is left.
+                const auto installed = install (*preparation) == Installed::yes;
+                preparation.reset();
+                return installed;
+            }
+
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            KDSP_LOG_ERROR ("Failed to prepare delay lines: {}", e.what());
+            return false;
+        }
+    });
 }
 
 void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature)
@@ -348,8 +532,12 @@ void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, co
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 
+    // Edits that came since the caller's followChanges, if it made one.
+    for (auto* tap : taps)
+        tap->updateValues();
+
     // The input once for all taps; they read it at their own delays.
-    history.write (juce::dsp::AudioBlock<const float> (block));
+    history->write (juce::dsp::AudioBlock<const float> (block));
 
     if (numChannels > static_cast<size_t> (wetBuffer.getNumChannels()) || numSamples > static_cast<size_t> (wetBuffer.getNumSamples()))
     {
@@ -482,22 +670,129 @@ std::unique_ptr<flat::DelayLineListT> DelayLineList::toFlat()
     return state;
 }
 
-bool DelayLineList::fromFlat (const flat::DelayLineListT* state)
+bool DelayLineList::fromFlat (const flat::DelayLineListT* state, std::function<void (bool)> onFinished)
 {
     if (state == nullptr)
         return false;
 
-    removeAllDelayLines();
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    cancelRestore();
+
+    // The taps are built at once; their resources, the slow part, are made a slice at a time.
+    auto next = std::make_shared<Restore>();
+    next->onFinished = std::move (onFinished);
 
     for (const auto& record : state->delayLines)
     {
         auto tap = std::make_unique<DelayLine> (context->getParameters());
 
         if (tap->fromFlat (record))
-            addDelayLine (std::move (tap));
+            next->taps.push_back (std::move (tap));
     }
 
+    restore = next;
+    restoreTask.start ([this, next] {
+        try
+        {
+            return continueRestore (*next);
+        }
+        catch (const std::exception& e)
+        {
+            KDSP_LOG_ERROR ("Failed to restore delay lines: {}", e.what());
+
+            if (restore == next)
+                restore.reset();
+
+            if (next->onFinished)
+                next->onFinished (false);
+
+            return false;
+        }
+    });
+
     return true;
+}
+
+bool DelayLineList::continueRestore (Restore& r)
+{
+    if (! r.planned)
+    {
+        {
+            std::lock_guard lock (mutex);
+            r.layout = prepared;
+        }
+
+        r.resources.clear();
+        r.resources.resize (r.taps.size());
+        r.next = 0;
+        r.planned = true;
+    }
+
+    if (r.layout.isPrepared() && r.next < r.taps.size())
+    {
+        r.resources[r.next] = DelayLine::makeResources (r.layout.getTapLayout(), false, TapResources::Chain::make);
+        ++r.next;
+        return true;
+    }
+
+    {
+        // A prepare slipped in while they were made: make them again for it.
+        std::lock_guard lock (mutex);
+
+        if (r.layout.generation != prepared.generation)
+        {
+            r.planned = false;
+            return true;
+        }
+    }
+
+    commitRestore (r);
+    return false;
+}
+
+void DelayLineList::commitRestore (Restore& r)
+{
+    // Taken off first: the callback may start another restore.
+    restore.reset();
+    removeAll();
+    bool stale = false;
+
+    for (size_t i = 0; i < r.taps.size(); ++i)
+    {
+        std::lock_guard lock (mutex);
+        auto& tap = r.taps[i];
+        tap->setPitchStagger (pitchStaggerFor (taps.size()));
+
+        // Only a prepare from another thread can come between the last check and here.
+        if (r.layout.isPrepared() && (r.layout.generation != prepared.generation || ! tap->install (*r.resources[i], history.get())))
+            stale = true;
+
+        const auto* added = taps.add (tap.release());
+        notifyUpdated (added->getId(), added);
+
+        if (taps.size() == 1)
+            updateLatency();
+    }
+
+    if (stale)
+        prepareStaleTaps();
+
+    if (r.onFinished)
+        r.onFinished (true);
+}
+
+void DelayLineList::cancelRestore()
+{
+    if (restore == nullptr)
+        return;
+
+    const auto dropped = restore;
+    restore.reset();
+    restoreTask.cancel();
+
+    if (dropped->onFinished)
+        dropped->onFinished (true);
 }
 
 sbkt::Subscription DelayLineList::subscribeToLevelMeter (int id, LevelMeter::Subscriber* subscriber)

@@ -73,8 +73,6 @@ void DelayLine::MainAndGridParameter::resetOffset()
             offset = 2.0f * main->getDefaultValue() - 1.0f;
             break;
     }
-
-    notify();
 }
 
 //==============================================================================
@@ -83,11 +81,14 @@ DelayLine::DelayLine (const juce::Array<juce::AudioProcessorParameter*>& mainPar
 {
     createEntries (mainParameters);
 
+    // Not shared yet: this thread may store the values.
     for (auto& entry : parameters)
     {
         entry.resetOffset();
         entry.notify();
     }
+
+    valuesToUpdate = static_cast<std::uint32_t> ((1u << parameters.size()) - 1u);
 }
 
 DelayLine::DelayLine (const juce::Array<juce::AudioProcessorParameter*>& mainParameters, double positionInBars)
@@ -108,6 +109,7 @@ void DelayLine::createEntries (const juce::Array<juce::AudioProcessorParameter*>
         return [&target] (const MainAndGridParameter& e) { target = e.main->getBoolValue(); };
     };
 
+    static_assert (std::size (tapKinds) < 32, "one bit of valuesToUpdate per entry");
     parameters.reserve (std::size (tapKinds));
 
     for (const auto kind : tapKinds)
@@ -158,6 +160,22 @@ const DelayLine::MainAndGridParameter* DelayLine::findEntry (flat::ParameterType
     return const_cast<DelayLine*> (this)->findEntry (kind);
 }
 
+void DelayLine::markChanged (const MainAndGridParameter& entry) noexcept
+{
+    // Released after the offset: whoever takes the bit reads the offset stored with it, or a newer one.
+    const auto index = static_cast<std::uint32_t> (&entry - parameters.data());
+    valuesToUpdate.fetch_or (1u << index, std::memory_order_release);
+}
+
+void DelayLine::updateValues() noexcept
+{
+    auto bits = valuesToUpdate.exchange (0, std::memory_order_acquire);
+
+    for (size_t i = 0; bits != 0; ++i, bits >>= 1)
+        if ((bits & 1u) != 0)
+            parameters[i].notify();
+}
+
 //==============================================================================
 float DelayLine::getNormalisedValue (flat::ParameterType kind) const
 {
@@ -183,12 +201,13 @@ void DelayLine::setNormalisedValue (flat::ParameterType kind, float value)
         v = 1.0f - v;
 
     entry->offset = v - entry->main->getValue();
-    entry->notify();
+    markChanged (*entry);
 }
 
 void DelayLine::mainParameterChanged (const TypedParameter& parameter)
 {
-    followMainParameter (parameter);
+    if (auto* entry = findEntry (parameter.getType()))
+        markChanged (*entry);
 }
 
 void DelayLine::followMainParameter (const TypedParameter& parameter) noexcept
@@ -200,7 +219,10 @@ void DelayLine::followMainParameter (const TypedParameter& parameter) noexcept
 void DelayLine::resetParameter (flat::ParameterType kind)
 {
     if (auto* entry = findEntry (kind))
+    {
         entry->resetOffset();
+        markChanged (*entry);
+    }
 }
 
 juce::String DelayLine::getValueText (flat::ParameterType kind) const
@@ -217,7 +239,7 @@ void DelayLine::setValueFromText (flat::ParameterType kind, const juce::String& 
         return;
 
     entry->offset = entry->main->getValueForText (text) - entry->main->getValue();
-    entry->notify();
+    markChanged (*entry);
 }
 
 float DelayLine::getRealValue (flat::ParameterType kind) const
@@ -276,7 +298,7 @@ bool DelayLine::fromFlat (const std::unique_ptr<flat::DelayLineT>& state)
         const auto normalised = std::isfinite (record->value) ? getParameterRange (record->type).convertTo0to1 (record->value) : 0.0f;
         const auto magnitude = juce::jlimit (0.0f, 1.0f, normalised);
         entry->offset = record->negative ? -magnitude : magnitude;
-        entry->notify();
+        markChanged (*entry);
     }
 
     return true;

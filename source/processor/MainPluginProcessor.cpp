@@ -53,10 +53,6 @@ MainPluginProcessor::MainPluginProcessor()
 {
     declareStartupOptions (startupOptions);
 
-    // A pitch switch moves the dry path by the shifter's latency: it crossfades there as the
-    // taps do, instead of jumping.
-    dryDelay.setCrossfadeLength (DelayLine::pitchSwitchFadeSamples);
-
     kdsp::PluginInstance::registerPluginInstance();
 
     channelConfiguration.setRunningConfigurationCallback ([this] { rePrepare(); });
@@ -80,10 +76,12 @@ MainPluginProcessor::MainPluginProcessor()
 
     triggerAsyncUpdate();
 
-    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int samples) {
-        juce::MessageManager::callAsync ([weak, samples] {
+    // The host hears the latency as it is when the message thread gets there, not as it was when
+    // the list computed it: a report computed before a newer one never overwrites it.
+    delayLineList.setLatencyCallback ([weak = juce::WeakReference<MainPluginProcessor> (this)] (int) {
+        juce::MessageManager::callAsync ([weak] {
             if (auto* p = weak.get())
-                p->updateLatency (samples);
+                p->reportLatency();
         });
     });
 
@@ -92,6 +90,7 @@ MainPluginProcessor::MainPluginProcessor()
 
 MainPluginProcessor::~MainPluginProcessor()
 {
+    rePrepareTask.cancel();
     kdsp::PluginInstance::unregisterPluginInstance();
     masterReference.clear();
 
@@ -109,70 +108,150 @@ MainPluginProcessor::~MainPluginProcessor()
 //==============================================================================
 void MainPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Hosts do not call this during a block, but the lock costs nothing here and keeps a
-    // misbehaving host from resizing buffers under the audio thread.
-    std::lock_guard lock (processMutex);
-    prepareLocked (sampleRate, maximumExpectedSamplesPerBlock);
-}
-
-void MainPluginProcessor::prepareLocked (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    prepared = false;
-    processSpec.sampleRate = sampleRate;
-    processSpec.maximumBlockSize = static_cast<juce::uint32> (juce::jmax (0, maximumExpectedSamplesPerBlock));
-    hostHasPrepared = true;
+    {
+        std::lock_guard lock (prepareStateMutex);
+        requestedSpec = { sampleRate, static_cast<juce::uint32> (juce::jmax (0, maximumExpectedSamplesPerBlock)), 0 };
+        hostHasPrepared = true;
+    }
 
     const auto layout = getBusesLayout();
 
     if (layout.inputBuses.size() != 1 || layout.outputBuses.size() != 1)
     {
+        {
+            std::lock_guard lock (processMutex);
+            prepared = false;
+        }
+
         KDSP_LOG_ERROR ("Unexpected number of input or output buses");
         return;
     }
 
     channelConfiguration.setPluginChannelConfiguration ({ layout.inputBuses[0], layout.outputBuses[0] });
 
+    // The host waits for its prepare: all of it on the host's thread, whichever that is. The
+    // audio thread waits for none of it: everything is made before the processor mutex is taken
+    // to swap it in (hosts do not process during a prepare, but some do anyway).
+    prepareNow (planPrepare());
+    startTimer (250);
+}
+
+std::unique_ptr<PreparedAudioPath> MainPluginProcessor::planPrepare()
+{
+    std::lock_guard lock (prepareStateMutex);
+
+    auto spec = requestedSpec;
     const auto running = channelConfiguration.getRunningChannelConfiguration();
-    preparedInputChannels = running.input.size();
-    preparedOutputChannels = running.output.size();
-    processSpec.numChannels = static_cast<juce::uint32> (juce::jmax (preparedInputChannels, preparedOutputChannels));
+    spec.numChannels = static_cast<juce::uint32> (juce::jmax (running.input.size(), running.output.size()));
+    return std::make_unique<PreparedAudioPath> (spec, running, dryWetProportion.load(), delayLineList.planPrepare (spec, running));
+}
 
-    delayLineList.prepare (processSpec, running);
+void MainPluginProcessor::prepareNow (std::unique_ptr<PreparedAudioPath> path)
+{
+    for (;;)
+    {
+        path->makeAll();
+        const auto installed = install (*path);
 
-    if (dryBuffer.getNumChannels() != static_cast<int> (processSpec.numChannels)
-        || dryBuffer.getNumSamples() != static_cast<int> (processSpec.maximumBlockSize))
-        dryBuffer.setSize (static_cast<int> (processSpec.numChannels), static_cast<int> (processSpec.maximumBlockSize), false, false, false);
+        if (installed == DelayLineList::Installed::remake)
+        {
+            path = planPrepare();
+            continue;
+        }
 
-    // The dry path must reach as far back as the latency the taps report with pitch on (the
-    // shifter's 100 ms block), wherever that lies: a shorter reach would clamp it and leave the
-    // dry signal early against the host's compensation.
-    const auto pitchLatency = DelayLine::getPitchLatency (processSpec.sampleRate, preparedInputChannels);
-    dryDelay.prepare (processSpec, juce::jmax (static_cast<int> (processSpec.sampleRate / 1000.0 * 200.0), pitchLatency + 1));
+        if (installed == DelayLineList::Installed::yes)
+            afterInstall();
 
-    // The mixer starts its gain ramps from its current mix: give it ours first, or every
-    // prepare fades the dry path in from silence.
-    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
-    dryWetMixer.setWetMixProportion (dryWetProportion.load());
-    dryWetMixer.prepare (processSpec);
+        return;
+    }
+}
+
+DelayLineList::Installed MainPluginProcessor::install (PreparedAudioPath& path)
+{
+    std::lock_guard lock (processMutex);
+
+    // A later prepare has been installed meanwhile (this one is dropped), or the list's history
+    // this one was to keep has gone.
+    if (const auto installed = delayLineList.install (*path.taps); installed != DelayLineList::Installed::yes)
+        return installed;
+
+    processSpec = path.spec;
+    preparedInputChannels = path.numInputs;
+    preparedOutputChannels = path.numOutputs;
+    std::swap (dryBuffer, path.dryBuffer);
+    std::swap (dryDelay, path.dryDelay);
+    std::swap (dryWetMixer, path.dryWetMixer);
+
+    // The mix moved while the path was made: it starts from where it is, without a ramp.
+    if (const auto proportion = dryWetProportion.load(); proportion != path.wetProportion)
+    {
+        dryWetMixer->setWetMixProportion (proportion);
+        dryWetMixer->reset();
+    }
 
     levelMeter.prepareToPlay (static_cast<int> (processSpec.numChannels));
-
     blockSizeErrorLogged = false;
     bypassActive = false;
-    startTimer (250);
     prepared = true;
+    return DelayLineList::Installed::yes;
+}
+
+void MainPluginProcessor::afterInstall()
+{
+    delayLineList.prepareStaleTaps();
+    delayLineList.announceLatency();
 }
 
 void MainPluginProcessor::rePrepare()
 {
-    std::lock_guard lock (processMutex);
+    {
+        // Before the host's first prepare there is nothing to re-prepare: that prepare applies
+        // the running configuration itself.
+        std::lock_guard lock (prepareStateMutex);
 
-    // Before the host's first prepare there is nothing to re-prepare: that prepare applies the
-    // running configuration itself.
-    if (! hostHasPrepared)
+        if (! hostHasPrepared)
+            return;
+    }
+
+    auto path = planPrepare();
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    // A restore's re-prepare runs on the host's thread, which may wait for it.
+    if (mm == nullptr || ! mm->isThisTheMessageThread())
+    {
+        prepareNow (std::move (path));
         return;
+    }
 
-    prepareLocked (processSpec.sampleRate, static_cast<int> (processSpec.maximumBlockSize));
+    // The editor's: made a slice at a time over the message loop, while the audio thread plays
+    // on. Its blocks are silent until the path is in, since the running layout has moved.
+    rePrepareTask.start ([this, shared = std::shared_ptr<PreparedAudioPath> (std::move (path))]() mutable {
+        try
+        {
+            if (shared->makeNext())
+                return true;
+
+            const auto installed = install (*shared);
+
+            if (installed == DelayLineList::Installed::remake)
+            {
+                shared = planPrepare();
+                return true;
+            }
+
+            if (installed == DelayLineList::Installed::yes)
+            {
+                startTimer (250);
+                afterInstall();
+            }
+        }
+        catch (const std::exception& e)
+        {
+            KDSP_LOG_ERROR ("Failed to prepare for the channel configuration: {}", e.what());
+        }
+
+        return false;
+    });
 }
 
 void MainPluginProcessor::releaseResources()
@@ -234,7 +313,16 @@ bool MainPluginProcessor::blockFits (const juce::AudioBuffer<float>& buffer, int
 
 void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    std::lock_guard lock (processMutex);
+    // A prepare holds the mutex only while it swaps in what it has made: a moment of silence
+    // then, rather than a wait.
+    std::unique_lock lock (processMutex, std::try_to_lock);
+
+    if (! lock.owns_lock())
+    {
+        buffer.clear();
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
 
     bypassActive = false;
@@ -275,22 +363,22 @@ void MainPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // The dry path is delayed by the reported latency, block-wise so that the read and write
     // positions run on from block to block as a sample-by-sample delay's would.
-    dryDelay.setDelay (static_cast<float> (latencySamples.load()));
+    dryDelay->setDelay (static_cast<float> (latencySamples.load()));
     {
         const auto numDryChannels = static_cast<size_t> (dryBuffer.getNumChannels());
         const juce::dsp::AudioBlock<const float> dryInput (buffer.getArrayOfReadPointers(), numDryChannels, static_cast<size_t> (numSamples));
         auto dryOutput = juce::dsp::AudioBlock<float> (dryBuffer).getSubBlock (0, static_cast<size_t> (numSamples));
-        dryDelay.process (dryInput, dryOutput, 1.0f);
+        dryDelay->process (dryInput, dryOutput, 1.0f);
     }
 
-    dryWetMixer.setWetMixProportion (dryWetProportion.load());
-    dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<float> (dryBuffer).getSubBlock (0, static_cast<size_t> (numSamples)));
+    dryWetMixer->setWetMixProportion (dryWetProportion.load());
+    dryWetMixer->pushDrySamples (juce::dsp::AudioBlock<float> (dryBuffer).getSubBlock (0, static_cast<size_t> (numSamples)));
 
     lastBlockBpm = bpm;
     lastBlockTimeSignature = timeSignature;
     delayLineList.process (block, bpm, timeSignature);
 
-    dryWetMixer.mixWetSamples (block);
+    dryWetMixer->mixWetSamples (block);
 
     levelMeter.measure (buffer);
 }
@@ -321,27 +409,30 @@ void MainPluginProcessor::followParameterChanges()
             changed[static_cast<size_t> (numChanged++)] = applied.parameter;
     }
 
-    if (numChanged == 0)
-        return;
-
-    // The dry path follows a pitch switch in this very block; the host hears of the new latency
-    // from the message thread, through the parameter's callback.
-    if (const auto latency = delayLineList.followMainParameters (changed.data(), numChanged))
-        latencySamples = *latency;
+    // The dry path has the latency of the taps as they render this block: it follows a pitch
+    // switch in the block the taps make it, and a prepare from the first block after it, whoever
+    // prepared. The host hears of it from the message thread.
+    latencySamples = delayLineList.followChanges (changed.data(), numChanged);
 }
 
 void MainPluginProcessor::delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    dryDelay.setDelay (static_cast<float> (latencySamples.load()));
+    dryDelay->setDelay (static_cast<float> (latencySamples.load()));
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (buffer.getNumSamples()));
-    dryDelay.process (block, block, 1.0f);
+    dryDelay->process (block, block, 1.0f);
 }
 
 void MainPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // Same lock as the audio callback, so a re-prepare never resizes what this path touches.
-    std::lock_guard lock (processMutex);
+    // Same lock as the audio callback, so a prepare never swaps what this path touches.
+    std::unique_lock lock (processMutex, std::try_to_lock);
+
+    if (! lock.owns_lock())
+    {
+        buffer.clear();
+        return;
+    }
 
     const auto [in, out] = channelConfiguration.getRunningChannelCounts();
 
@@ -446,14 +537,15 @@ void MainPluginProcessor::setCurrentProgram (int index)
         KDSP_LOG_ERROR ("Failed to reset to default state.");
 }
 
-void MainPluginProcessor::updateLatency (int samples)
+void MainPluginProcessor::reportLatency()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto samples = delayLineList.getLatencyInSamples();
 
     if (samples == getLatencySamples())
         return;
 
-    latencySamples = samples;
     setLatencySamples (samples);
 
     const auto sampleRate = getSampleRate();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PendingStateRestore.h"
+#include "PreparedAudioPath.h"
 
 #include <dsp/BlockDelayLine.h>
 #include <dsp/DelayLineList.h>
+#include <dsp/SlicedTask.h>
 #include <dsp/meter/LevelMeter.h>
 #include <juce/StartupOptions.h>
 #include <juce/subscribers/MessageThreadExecutor.h>
@@ -78,8 +80,9 @@ public:
 
     static bool isLayoutSupported (const BusesLayout& layouts, const HostInfo& host);
 
-    /** The latency the dry path is delayed by: the taps' latency, which the host hears of from
-        the message thread (getLatencySamples). */
+    /** The latency the dry path was delayed by in the last block: the taps' latency as they
+        rendered it. The host hears of the taps' latency from the message thread
+        (getLatencySamples). */
     int getReportedLatencySamples() const noexcept { return latencySamples.load(); }
 
     /** The tempo and time signature the last block ran with. */
@@ -87,13 +90,14 @@ public:
     juce::AudioPlayHead::TimeSignature getLastBlockTimeSignature() const noexcept { return lastBlockTimeSignature.load(); }
 
     void resetToDefaultState();
-    void updateLatency (int samples);
 
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void onBpmUpdated (double bpm, bool isHostBpm) override;
     void onHostSyncEnabledUpdated (bool enabled) override;
+    /** Message thread: tells the host the taps' latency as it is now. */
+    void reportLatency();
 
     //==============================================================================
     // Saved state (MainPluginProcessorState.cpp)
@@ -110,27 +114,35 @@ private:
     bool shouldDeferRestore() const;
     void applyUserSettings (const flat::UserSettingsT& settings, bool defer, PendingStateRestore::Values& deferred);
     void postRestore (const PendingStateRestore::Values& values, TapRestore taps);
-    void applyPostedRestore (const PendingStateRestore::Values& values, TapRestore taps);
+    void applyPostedRestore (const PendingStateRestore::Values& values, TapRestore taps, PendingStateRestore::Ticket ticket);
     void resetTapsToDefault();
     void resetParametersToDefault();
 
     //==============================================================================
     void rePrepare();
-    void prepareLocked (double sampleRate, int maximumExpectedSamplesPerBlock);
+    /** What a prepare for the requested rate and block size and the running configuration is to
+        make, in the order of prepares. */
+    std::unique_ptr<PreparedAudioPath> planPrepare();
+    /** Makes it all on this thread, installs it and prepares the taps that missed it. */
+    void prepareNow (std::unique_ptr<PreparedAudioPath> path);
+    /** Swaps it in under the processor mutex, as DelayLineList::install. */
+    DelayLineList::Installed install (PreparedAudioPath& path);
+    void afterInstall();
     bool blockFits (const juce::AudioBuffer<float>& buffer, int in, int out) const;
     void readPlayHead (double& bpm, juce::AudioPlayHead::TimeSignature& timeSignature);
     void delayDryPathInPlace (juce::AudioBuffer<float>& buffer, int numChannels);
     void followParameterChanges();
 
     // Beside each member: the thread or lock that owns it. "Mutex" is processMutex, the processor
-    // mutex that processBlock, processBlockBypassed and every prepare hold.
+    // mutex that processBlock and processBlockBypassed try for every block and every prepare
+    // holds while it swaps in what it has made.
     StartupOptions startupOptions; // read-only after construction
     DelayLineList delayLineList; // its own recursive mutex; edits on the message thread
     ViewSettings viewSettings; // message thread
     std::atomic<bool> needsDefaultState { true }; // cleared by setStateInformation (host thread), taken on the message thread
     std::atomic<float> dryWetProportion { 0.0f }; // written by the dry/wet callback (message thread) and under the mutex when the parameter moves
-    BlockDelayLine dryDelay; // mutex
-    juce::dsp::DryWetMixer<float> dryWetMixer { 0 }; // mutex
+    std::unique_ptr<BlockDelayLine> dryDelay = std::make_unique<BlockDelayLine>(); // mutex; made by each prepare
+    std::unique_ptr<juce::dsp::DryWetMixer<float>> dryWetMixer = std::make_unique<juce::dsp::DryWetMixer<float>> (0); // mutex; made by each prepare
     MainParameter* dryWetParameter = nullptr; // set by the constructor, then read-only
     std::atomic<double> audioHostBpm { 0.0 }; // written by the audio thread, read by the tempo timer
     std::atomic<double> audioManualBpm { 120.0 }; // written by the message thread and restores, read by the audio thread
@@ -142,12 +154,17 @@ private:
     std::mutex processMutex; // the processor mutex, taken before the tap list's
     PluginChannelConfiguration channelConfiguration; // its own mutex; running channel counts in one atomic
     std::atomic<bool> prepared { false }; // written under the mutex
-    bool hostHasPrepared = false; // mutex
-    juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 }; // mutex
+    // What prepares are to prepare for: the host's last rate and block size. Taken with the
+    // running configuration when a prepare is planned, under its own mutex, so that plans come in
+    // the order of the requests (the audio thread never takes it).
+    std::mutex prepareStateMutex;
+    bool hostHasPrepared = false; // prepareStateMutex
+    juce::dsp::ProcessSpec requestedSpec { 0.0, 0, 0 }; // prepareStateMutex
+    juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 }; // mutex: what is installed
     int preparedInputChannels = 0; // mutex
     int preparedOutputChannels = 0; // mutex
     juce::AudioBuffer<float> dryBuffer; // mutex
-    std::atomic<int> latencySamples { 0 }; // written on the message thread (updateLatency) and under the mutex at a pitch switch
+    std::atomic<int> latencySamples { 0 }; // the audio thread's alone: the taps' latency as they render each block
     std::atomic<bool> blockSizeErrorLogged { false }; // mutex
     bool bypassActive = false; // mutex
     std::atomic<double> lastBlockBpm { 0.0 }; // written by the audio thread, read anywhere
@@ -167,6 +184,10 @@ private:
 
     // Saved state: its own mutex; restores add on any thread, the message thread applies them.
     PendingStateRestore pendingRestore;
+
+    // Message thread: a re-prepare the editor caused, made over the message loop. Last, so that
+    // it stops first.
+    SlicedTask rePrepareTask;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPluginProcessor)

@@ -282,10 +282,7 @@ void MainPluginProcessor::postRestore (const PendingStateRestore::Values& values
 
     try
     {
-        executor.post ([this, values, taps, ticket] {
-            applyPostedRestore (values, taps);
-            pendingRestore.applied (ticket);
-        });
+        executor.post ([this, values, taps, ticket] { applyPostedRestore (values, taps, ticket); });
     }
     catch (...)
     {
@@ -294,8 +291,28 @@ void MainPluginProcessor::postRestore (const PendingStateRestore::Values& values
     }
 }
 
-void MainPluginProcessor::applyPostedRestore (const PendingStateRestore::Values& values, TapRestore taps)
+void MainPluginProcessor::applyPostedRestore (const PendingStateRestore::Values& values, TapRestore taps, PendingStateRestore::Ticket ticket)
 {
+    const auto fallBackToDefaultTaps = [this] {
+        try
+        {
+            resetTapsToDefault();
+        }
+        catch (const std::exception& inner)
+        {
+            KDSP_LOG_ERROR ("Failed to reset delay lines to default: {}", inner.what());
+        }
+    };
+
+    // The restore's values stand in for the live ones until its taps are in, which may take the
+    // message loop a while: their resources are made a slice at a time.
+    const auto tapsRestored = [this, ticket, fallBackToDefaultTaps] (bool restored) {
+        if (! restored)
+            fallBackToDefaultTaps();
+
+        pendingRestore.applied (ticket);
+    };
+
     // Runs from the message loop: nothing may escape from here.
     try
     {
@@ -318,21 +335,23 @@ void MainPluginProcessor::applyPostedRestore (const PendingStateRestore::Values&
             setTimelineSettings (*values.timelineSettings);
 
         if (taps == TapRestore::defaults)
+        {
             resetTapsToDefault();
-        else if (! delayLineList.fromFlat (values.delayLineList.get()))
+        }
+        else if (delayLineList.fromFlat (values.delayLineList.get(), tapsRestored))
+        {
+            return;
+        }
+        else
+        {
             KDSP_LOG_ERROR ("Failed to restore state because no delay line information is available");
+        }
     }
     catch (const std::exception& e)
     {
         KDSP_LOG_ERROR ("Failed to restore delay lines: {}", e.what());
-
-        try
-        {
-            resetTapsToDefault();
-        }
-        catch (const std::exception& inner)
-        {
-            KDSP_LOG_ERROR ("Failed to reset delay lines to default: {}", inner.what());
-        }
+        fallBackToDefaultTaps();
     }
+
+    pendingRestore.applied (ticket);
 }

@@ -438,6 +438,34 @@ TEST (PitchShifter, ResetRestoresSilenceAndTheLatency)
     }
 }
 
+// A host prepares again at every start of its transport and the taps keep their shifters, only
+// reset: what one renders afterwards is what a new one renders, to the bit, whatever it did before.
+TEST (PitchShifter, AResetShifterRendersAsANewOne)
+{
+    const double sampleRate = 48000.0;
+    const auto blockLength = blockLengthFor (sampleRate);
+    const auto before = noise (2, 30000, 7);
+    const auto after = noise (2, 40000, 8);
+
+    for (const auto semitones : { 7.0f, -5.0f, 0.0f })
+    {
+        SCOPED_TRACE (testing::Message() << semitones << " semitones");
+        PitchShifter used, fresh;
+        used.configure (2, blockLength, 0, sampleRate, 512);
+        fresh.configure (2, blockLength, 0, sampleRate, 512);
+        render (used, before, { [] (int start) { return 97 + start % 300; }, [] (int start) { return start < 15000 ? 0.7f : 1.3f; } });
+        used.reset();
+
+        const RenderOptions options { [] (int) { return 512; }, [&] (int) { return semitonesToFactor (semitones); } };
+        const auto expected = render (fresh, after, options);
+        const auto output = render (used, after, options);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < output[ch].size(); ++i)
+                ASSERT_EQ (output[ch][i], expected[ch][i]) << "channel " << ch << ", sample " << i;
+    }
+}
+
 // Moving from exactly 1 to another factor and back: the change is heard within the latency, the
 // level never dips on the way, and back at 1, once the partials' phases have been drawn back
 // to the input's (under a second for a 500 Hz tone), the output is the input delayed, to the bit.

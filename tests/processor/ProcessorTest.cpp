@@ -211,23 +211,24 @@ TEST_F (ProcessorTest, DryPathIsDelayedByTheReportedLatency)
     waitForDefaultState();
     setParameter (PT::DryWet, 0.0f);
 
-    // Let the mixer's own ramp settle, then move the latency.
+    // Let the mixer's own ramp settle, then move the latency: pitch on gives the shifter's.
     for (int i = 0; i < 20; ++i)
         process (silence (2, blockSize));
 
-    processor->updateLatency (300);
-    EXPECT_EQ (processor->getLatencySamples(), 300);
+    setParameter (PT::PitchEnabled, 1.0f);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor->getLatencySamples() == 4800; }));
 
     for (int i = 0; i < 2; ++i)
         process (silence (2, blockSize));
 
-    auto out = process (impulse (2, blockSize, 10));
+    // The taps' echoes come two seconds and more later: the first ten blocks are the dry path.
+    juce::AudioBuffer<float> out (2, 10 * blockSize);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        EXPECT_EQ (firstNonZero (out, ch), 310);
-        EXPECT_NEAR (out.getSample (ch, 310), 1.0f, 1e-6f);
-    }
+    for (int b = 0; b < 10; ++b)
+        out.copyFrom (0, b * blockSize, process (b == 0 ? impulse (2, blockSize, 10) : silence (2, blockSize)), 0, 0, blockSize);
+
+    EXPECT_EQ (firstNonZero (out, 0), 4810);
+    EXPECT_NEAR (out.getSample (0, 4810), 1.0f, 1e-6f);
 }
 
 TEST_F (ProcessorTest, FirstBlockAfterPrepareIsNotFadedIn)

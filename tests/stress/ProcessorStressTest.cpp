@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -355,8 +356,8 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
     // shifter that rings up under the jumps goes past this.
     EXPECT_LT (peak.load(), 13.0f);
 
-    // Afterwards it sounds exactly like a fresh instance given the same state: nothing the
-    // storm left behind (half-built taps, a stale layout, a shifter mid-frame) is heard.
+    // Afterwards, given one state, it sounds exactly like a fresh instance given the same: nothing
+    // the storm left behind (half-built taps, a stale layout, a shifter mid-frame) is heard.
     channels.setPreferredChannelConfiguration ({ Set::disabled(), Set::disabled() });
     pitchEnabled->setValueNotifyingHost (1.0f);
     ASSERT_TRUE (processor->setBusesLayout (makeLayout (Set::stereo(), Set::stereo())));
@@ -365,16 +366,21 @@ TEST (ProcessorStress, PitchAutomationEditsAndPreparesTogether)
 
     juce::MemoryBlock state;
     processor->getStateInformation (state);
-
+    const auto numTaps = processor->getDelayLineList().getNumDelayLines();
     auto fresh = std::make_unique<MainPluginProcessor>();
     fresh->setPlayHead (&playHead);
     ASSERT_TRUE (fresh->setBusesLayout (makeLayout (Set::stereo(), Set::stereo())));
     fresh->prepareToPlay (48000.0, maxBlock);
+
+    // Both restore it, since a state keeps each tap's values to within a rounding, not to the bit.
+    const auto stormTaps = ids.live;
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    const auto numTaps = processor->getDelayLineList().getNumDelayLines();
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return fresh->getDelayLineList().getNumDelayLines() == numTaps; }));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] {
+        const auto restored = std::none_of (stormTaps.begin(), stormTaps.end(), [&] (int id) { return ids.live.count (id) > 0; });
+        return restored && static_cast<int> (ids.live.size()) == numTaps && fresh->getDelayLineList().getNumDelayLines() == numTaps;
+    }));
     ASSERT_TRUE (testing_support::deliverPostedMessages (2));
-    fresh->prepareToPlay (48000.0, maxBlock);
 
     std::mt19937 random1 (5), random2 (5);
     juce::AudioBuffer<float> a (maxChannels, maxBlock), b (maxChannels, maxBlock);

@@ -315,8 +315,11 @@ TEST_F (TapFixture, LatencyIsTheShiftersBlockWhilePitchIsOn)
     DelayLine tap (context.getParameters());
     EXPECT_EQ (tap.getLatencyInSamples(), 0);
 
+    // The switch reaches the tap as the thread that renders it takes the change in.
     setGlobal (context, PT::PitchEnabled, 1.0f);
     tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
+    EXPECT_EQ (tap.getLatencyInSamples(), 0) << "not taken in yet";
+    tap.updateValues();
     EXPECT_EQ (tap.getLatencyInSamples(), 0) << "unprepared";
 
     for (const auto& [sampleRate, expected] : { std::pair { 48000.0, 4800 }, { 44100.0, 4410 }, { 96000.0, 9600 } })
@@ -327,6 +330,7 @@ TEST_F (TapFixture, LatencyIsTheShiftersBlockWhilePitchIsOn)
 
     setGlobal (context, PT::PitchEnabled, 0.0f);
     tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
+    tap.updateValues();
     EXPECT_EQ (tap.getLatencyInSamples(), 0);
 }
 
@@ -532,6 +536,7 @@ TEST_F (TapFixture, ShifterRunsOnTheHostBlocksWhateverTheirLength)
     auto& tap = addTap (0.0);
     setGlobal (context, PT::PitchEnabled, 1.0f);
     tap.mainParameterChanged (findParameter (context, PT::PitchEnabled));
+    tap.updateValues();
     ASSERT_EQ (tap.getLatencyInSamples(), 4800);
 
     const auto out = render (list, impulse (2, 6000, 100), 2, { 512, 37, 100, 1, 256 }, 120.0);

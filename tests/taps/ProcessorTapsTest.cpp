@@ -96,10 +96,15 @@ TEST (ProcessorTaps, PitchSwitchReportsTheShiftersBlockAsLatency)
 
         setGlobal (*host, PT::PitchEnabled, 1.0f);
         EXPECT_TRUE (waitForLatency (*host, expected));
+
+        // The dry path takes it from the taps as they render.
+        host.runSilence (host.blockSize);
         EXPECT_EQ (host->getReportedLatencySamples(), expected);
 
         setGlobal (*host, PT::PitchEnabled, 0.0f);
         EXPECT_TRUE (waitForLatency (*host, 0));
+        host.runSilence (host.blockSize);
+        EXPECT_EQ (host->getReportedLatencySamples(), 0);
     }
 }
 

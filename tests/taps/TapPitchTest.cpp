@@ -239,7 +239,7 @@ TEST_F (TapPitch, AnEditOfOneTapReachesItsEchoInFlight)
 // tap plays its delay unshifted) or from +7: the echo of a held tone follows it as it moves.
 TEST_F (TapPitch, AGlobalRampIsHeardAsItMoves)
 {
-    for (const auto [from, to] : { std::pair { 0.0f, 7.0f }, { 7.0f, 0.0f }, { 0.0f, -9.0f } })
+    for (const auto& [from, to] : { std::pair { 0.0f, 7.0f }, { 7.0f, 0.0f }, { 0.0f, -9.0f } })
     {
         SCOPED_TRACE (testing::Message() << "from " << from << " to " << to);
         setGlobalReal (*host, PT::Pitch, 0.0f);

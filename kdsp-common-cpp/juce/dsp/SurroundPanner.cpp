@@ -9,6 +9,8 @@ namespace kdsp
 {
 SurroundPanner::SurroundPanner() = default;
 SurroundPanner::~SurroundPanner() = default;
+SurroundPanner::SurroundPanner (SurroundPanner&&) noexcept = default;
+SurroundPanner& SurroundPanner::operator= (SurroundPanner&&) noexcept = default;
 
 bool SurroundPanner::prepare (juce::dsp::ProcessSpec spec, const ChannelConfiguration& configuration)
 {

@@ -39,6 +39,11 @@ public:
     SurroundPanner (const SurroundPanner&) = delete;
     SurroundPanner& operator= (const SurroundPanner&) = delete;
 
+    /** Moving hands the implementation over without allocating: a panner prepared on another
+        thread can be swapped in where the audio thread may not wait for an allocation. */
+    SurroundPanner (SurroundPanner&&) noexcept;
+    SurroundPanner& operator= (SurroundPanner&&) noexcept;
+
     /** The spec carries the output layout's channel count. Returns false when no
         implementation fits the configuration; process then renders silence while enabled. */
     bool prepare (juce::dsp::ProcessSpec spec, const ChannelConfiguration& configuration);
