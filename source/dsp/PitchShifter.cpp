@@ -25,6 +25,16 @@ constexpr int maximumChannels = 16;
 /** The largest sample the shifter keeps: 120 dB over full scale. */
 constexpr float largestSample = 1.0e6f;
 
+/** Nothing non-finite or denormal is kept (it would stay in the frames for good, or slow them
+    down), and nothing past 120 dB over full scale, whose squares would not fit in a float: what
+    fails the test (NaN fails every comparison) becomes silence. */
+inline float sanitised (float sample) noexcept
+{
+    const auto size = std::abs (sample);
+    const auto kept = size >= std::numeric_limits<float>::min() && size <= std::numeric_limits<float>::max();
+    return kept ? std::clamp (sample, -largestSample, largestSample) : 0.0f;
+}
+
 /** How far past its position a grain's interpolation reads. */
 constexpr int grainReadAhead = band_limited_reader::reachAhead + 1;
 
@@ -195,6 +205,7 @@ struct PitchShifter::Impl
     void skip (const float* const* in, int numSamples) noexcept;
     void writeInput (const float* const* in, int numSamples) noexcept;
     void writeSamples (const float* const* in, int numSamples) noexcept;
+    void copySamples (const float* const* in, int numSamples) noexcept;
     void copyDelayed (float* const* out, int offset, int numSamples) noexcept;
     std::int64_t firstFrameEndFrom (std::int64_t time) const noexcept;
 };
@@ -309,6 +320,10 @@ void PitchShifter::Impl::start() noexcept
 {
     running = true;
 
+    // What skips kept went in unchecked.
+    for (auto& sample : input.storage)
+        sample = sanitised (sample);
+
     for (int ch = 0; ch < numChannels; ++ch)
         spectral[static_cast<size_t> (ch)].restart();
 
@@ -342,19 +357,19 @@ void PitchShifter::Impl::writeSamples (const float* const* in, int numSamples) n
     {
         auto* ring = input.channels[static_cast<size_t> (ch)];
         const auto* source = in[ch];
-
-        // Nothing non-finite or denormal is kept (it would stay in the frames for good, or slow
-        // them down), and nothing past 120 dB over full scale, whose squares would not fit in a
-        // float: what fails the test (NaN fails every comparison) becomes silence.
         forEachPiece (input.mask, inputCount, numSamples, [&] (std::int64_t at, int from, int n) {
             for (int i = 0; i < n; ++i)
-            {
-                const auto sample = source[from + i];
-                const auto size = std::abs (sample);
-                ring[at + i] = size >= std::numeric_limits<float>::min() && size <= largestSample ? sample : (size > largestSample && size <= std::numeric_limits<float>::max() ? std::copysign (largestSample, sample) : 0.0f);
-            }
+                ring[at + i] = sanitised (source[from + i]);
         });
     }
+}
+
+void PitchShifter::Impl::copySamples (const float* const* in, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        forEachPiece (input.mask, inputCount, numSamples, [&] (std::int64_t at, int from, int n) {
+            std::memcpy (input.channels[static_cast<size_t> (ch)] + at, in[ch] + from, static_cast<size_t> (n) * sizeof (float));
+        });
 }
 
 void PitchShifter::Impl::copyDelayed (float* const* out, int offset, int numSamples) noexcept
@@ -592,8 +607,9 @@ void PitchShifter::Impl::process (const float* const* in, float* const* out, int
 
 void PitchShifter::Impl::skip (const float* const* in, int numSamples) noexcept
 {
-    // Only the input is kept, for the frames to start from: a tap with pitch off pays for no more.
-    writeSamples (in, numSamples);
+    // Only the input is kept, for the frames to start from: a tap with pitch off pays for no more,
+    // not even the check of each sample, which the frames make when they start.
+    copySamples (in, numSamples);
     inputCount += numSamples;
     running = false;
 }

@@ -617,6 +617,25 @@ TEST (PitchShifter, SilentDenormalAndNonFiniteInputGiveFiniteOutput)
         EXPECT_TRUE (allFinite (recovered));
         for (const auto& channel : recovered)
             EXPECT_NEAR (peak (channel, 2 * numSamples, 3 * numSamples), 0.5f, 0.05f);
+
+        // Kept unchecked while skipping, the same samples are checked once the frames start.
+        PitchShifter skipping;
+        skipping.configure (2, blockLengthFor (sampleRate), 1920, sampleRate, 512);
+        skipping.setTransposeFactor (factor);
+        Channels kept (2, std::vector<float> (2048, 1.0e-40f));
+        kept[0][2000] = std::numeric_limits<float>::quiet_NaN();
+        kept[1][2001] = std::numeric_limits<float>::infinity();
+        kept[0][2002] = 1.0e30f;
+
+        for (int start = 0; start < 2048; start += 512)
+        {
+            const float* in[] { kept[0].data() + start, kept[1].data() + start };
+            skipping.skip (in, 512);
+        }
+
+        for (const auto& channel : render (skipping, Channels (2, std::vector<float> (numSamples, 0.0f))))
+            for (const auto sample : channel)
+                ASSERT_TRUE (std::isfinite (sample) && std::fpclassify (sample) != FP_SUBNORMAL) << sample;
     }
 
     PitchShifter shifter;
