@@ -525,6 +525,15 @@ void DelayLineList::prepareStaleTaps()
     });
 }
 
+void DelayLineList::finishPreparations()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The restore goes first: taps it brings in for another layout are left stale.
+    restoreTask.finish();
+    staleTapsTask.finish();
+}
+
 void DelayLineList::process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature)
 {
     std::lock_guard lock (mutex);

@@ -123,6 +123,10 @@ public:
         once on a thread other than the message thread, spread over the loop on it. */
     void prepareStaleTaps();
 
+    /** Message thread: finishes now what a restore or prepareStaleTaps has left to the loop, so
+        that every tap renders from the next block (a host's prepare, which the host waits for). */
+    void finishPreparations();
+
     /** Calls the latency callback with getLatencyInSamples: after an install. */
     void announceLatency();
     void process (juce::dsp::AudioBlock<float>& block, double bpm, const juce::AudioPlayHead::TimeSignature& timeSignature);

@@ -627,6 +627,10 @@ void PitchShifter::configure (int numChannels, int blockLength, int intervalSamp
 void PitchShifter::setStagger (double fraction) noexcept
 {
     impl->stagger = std::isfinite (fraction) ? fraction - std::floor (fraction) : 0.0;
+
+    // A shifter made and reset before its place among the others was known starts in it.
+    if (impl->running && impl->inputCount == 0)
+        impl->nextFrameEnd = impl->firstFrameEndFrom (0);
 }
 
 void PitchShifter::setTransposeFactor (float factor)

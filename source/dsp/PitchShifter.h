@@ -34,8 +34,8 @@ public:
     void configure (int numChannels, int blockLength, int intervalSamples, double sampleRate, int maximumBlockSize);
 
     /** Where in the spacing of frames this shifter computes its own, as a fraction: shifters
-        given different fractions spread their work over different blocks. Takes effect at the
-        next reset or configure. */
+        given different fractions spread their work over different blocks. Takes effect at once
+        while nothing has come in since a reset or configure, else when the frames next start. */
     void setStagger (double fraction) noexcept;
 
     /** Audio thread: 2^(semitones/12), taking effect from the next frame. */

@@ -11,7 +11,7 @@ void SlicedTask::start (std::function<bool()> newStep)
 
     stopTimer();
     ++starts;
-    step = newStep != nullptr ? std::make_shared<std::function<bool()>> (std::move (newStep)) : nullptr;
+    setStep (newStep != nullptr ? std::make_shared<std::function<bool()>> (std::move (newStep)) : nullptr);
 
     if (step != nullptr)
         runSlice();
@@ -21,7 +21,31 @@ void SlicedTask::cancel() noexcept
 {
     stopTimer();
     ++starts;
-    step = nullptr;
+    setStep (nullptr);
+}
+
+void SlicedTask::finish()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A step may start this task again, which also runs a slice and sets the timer.
+    while (step != nullptr)
+    {
+        stopTimer();
+        const auto thisStart = starts;
+        const auto running = step;
+
+        if (! (*running)() && starts == thisStart)
+            setStep (nullptr);
+    }
+
+    stopTimer();
+}
+
+void SlicedTask::setStep (std::shared_ptr<std::function<bool()>> newStep) noexcept
+{
+    numRunning += (newStep != nullptr ? 1 : 0) - (step != nullptr ? 1 : 0);
+    step = std::move (newStep);
 }
 
 void SlicedTask::timerCallback()
@@ -48,5 +72,5 @@ void SlicedTask::runSlice()
     if (more)
         startTimer (1);
     else
-        step = nullptr;
+        setStep (nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,11 +29,20 @@ public:
         while there is more to do. A step may start or cancel this task itself. */
     void start (std::function<bool()> step);
     void cancel() noexcept;
+    /** Takes every step that is left now, for a caller that has to wait for the whole job. */
+    void finish();
     bool isRunning() const noexcept { return step != nullptr; }
+
+    /** How many tasks have a job in progress: at 0 the message loop has none of their slices
+        left to run. */
+    static int getNumRunning() noexcept { return numRunning; }
 
 private:
     void timerCallback() override;
     void runSlice();
+    void setStep (std::shared_ptr<std::function<bool()>> newStep) noexcept;
+
+    static inline std::atomic<int> numRunning { 0 };
 
     // Shared, so that a slice keeps the step (and what it holds) alive while it runs, even if
     // the step replaces it.

@@ -133,6 +133,12 @@ void MainPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // audio thread waits for none of it: everything is made before the processor mutex is taken
     // to swap it in (hosts do not process during a prepare, but some do anyway).
     prepareNow (planPrepare());
+
+    // Taps a restore is still bringing in count as well: a host may render offline right after
+    // it loaded a project, and what it renders must not depend on when the loop ran.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        delayLineList.finishPreparations();
+
     startTimer (250);
 }
 

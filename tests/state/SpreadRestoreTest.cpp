@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 // A restore of many taps into a prepared processor makes their resources a slice at a time over
@@ -49,6 +50,25 @@ std::vector<double> savedPositions (MainPluginProcessor& processor)
     return positions;
 }
 
+/** The taps of the list that render: prepared for its layout, with their resources in. */
+struct ReadyTaps : DelayLineList::Subscriber
+{
+    std::vector<const DelayLine*> taps;
+
+    void onDelayLineUpdated (int, const DelayLine* line) override
+    {
+        if (line != nullptr)
+            taps.push_back (line);
+    }
+
+    static int count (DelayLineList& list)
+    {
+        ReadyTaps all;
+        all.subscribe (list);
+        return static_cast<int> (std::count_if (all.taps.begin(), all.taps.end(), [] (auto* tap) { return tap->isReady(); }));
+    }
+};
+
 struct ThenCase
 {
     const char* name;
@@ -87,4 +107,21 @@ TEST (SpreadRestore, ItsTapsStandInUntilTheyAreInAndALaterChangeWins)
         EXPECT_EQ (tapPositions (*processor), c.expected);
         EXPECT_EQ (savedPositions (*processor), c.expected);
     }
+}
+
+// A host may prepare, and render offline, as soon as it has loaded a project: its prepare
+// brings in what the restore has not yet, so the render starts with every tap.
+TEST (SpreadRestore, AHostPrepareRightAfterItBringsInEveryTap)
+{
+    auto processor = makeSettledProcessor();
+    processor->prepareToPlay (48000.0, 512);
+
+    restore (*processor, manyTapsState());
+    ASSERT_TRUE (testing_support::deliverPostedMessages());
+    ASSERT_LT (ReadyTaps::count (processor->getDelayLineList()), numTaps) << "the restore was in at once: this proves nothing";
+
+    processor->prepareToPlay (44100.0, 512);
+    EXPECT_EQ (tapPositions (*processor), manyTapPositions());
+    EXPECT_EQ (ReadyTaps::count (processor->getDelayLineList()), numTaps);
+    processor->releaseResources();
 }

@@ -1,5 +1,7 @@
 #include "StateTestHelpers.h"
 
+#include <dsp/SlicedTask.h>
+
 #include <model/ParameterTypes.h>
 #include <support/TestHelpers.h>
 
@@ -55,7 +57,10 @@ void restore (MainPluginProcessor& processor, const Bytes& bytes)
 void settle()
 {
     // Restores and parameters post to the message thread; what they run posts once more (the
-    // latency a restored tap reports).
+    // latency a restored tap reports). A restore's taps and a re-prepare arrive a slice at a
+    // time, however long that takes on a loaded machine.
+    ASSERT_TRUE (testing_support::deliverPostedMessages (2));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return SlicedTask::getNumRunning() == 0; }, 20000));
     ASSERT_TRUE (testing_support::deliverPostedMessages (2));
 }
 

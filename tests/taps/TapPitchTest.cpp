@@ -213,6 +213,40 @@ TEST_P (TapPitches, EveryEchoSoundsAtItsTapsPitch)
 
 INSTANTIATE_TEST_SUITE_P (Cases, TapPitches, ::testing::ValuesIn (pitchCases), [] (const auto& info) { return std::string (info.param.name); });
 
+// Taps that shift alike still make their frames at different times, so that their work falls
+// on different blocks: two such taps at one place sound unlike one tap twice as loud.
+TEST_F (TapPitch, TapsAlikeMakeTheirFramesAtDifferentTimes)
+{
+    juce::Random random (7);
+    juce::AudioBuffer<float> input (2, tapSpacing + latency + 12 * blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto renderTaps = [&] (int numTaps) {
+        auto& list = host->getDelayLineList();
+        list.removeAllDelayLines();
+
+        for (int k = 0; k < numTaps; ++k)
+            list.addDelayLineAtPosition (static_cast<double> (tapSpacing) / samplesPerBar, PT::Pitch, findParameter (*host, PT::Pitch).convertTo0to1 (7.0f));
+
+        host.runSilence (8 * blockSize);
+        return renderBlocks (input, [] (int) {});
+    };
+
+    const auto one = renderTaps (1);
+    const auto two = renderTaps (2);
+    const auto echo = tapSpacing + latency;
+    const auto length = input.getNumSamples() - echo;
+    ASSERT_GT (one.getMagnitude (0, echo, length), 0.1f);
+
+    float largestDifference = 0.0f;
+    for (int i = echo; i < input.getNumSamples(); ++i)
+        largestDifference = std::max (largestDifference, std::abs (two.getSample (0, i) - 2.0f * one.getSample (0, i)));
+
+    EXPECT_GT (largestDifference, 0.1f * one.getMagnitude (0, echo, length));
+}
+
 // A tap's own pitch edited from the message thread while its echo is in flight: the echo
 // sounds at the new pitch, the other taps' at theirs.
 TEST_F (TapPitch, AnEditOfOneTapReachesItsEchoInFlight)
