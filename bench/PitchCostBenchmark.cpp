@@ -9,7 +9,8 @@
 //       +12), measured once steady;
 //   PitchCost/b/stereo>7.1.4/taps:64/pitch:+7/switch-on      every tap at +7, pitch off for a
 //       while, then switched on by automation, and from one second later Global Pitch automated
-//       as above around +7; every block from the switch on is measured;
+//       as above around +7; every block from the switch on is measured; also with 32 taps, the
+//       most that fit in half a block's time on the machines we measure;
 //   PitchCost/c/stereo>stereo/taps:16/pitch:+7/steady        every tap at +7, nothing moves.
 //
 // A case sets its processor up as a host and the editor would (bus layout, prepareToPlay, the
@@ -117,6 +118,7 @@ struct CaseSettings
 const CaseSettings cases[] {
     { "PitchCost/a/stereo>stereo/taps:16/pitches:16/automated", Case::eachItsOwnPitch, &CS::stereo, 16 },
     { "PitchCost/b/stereo>7.1.4/taps:64/pitch:+7/switch-on", Case::switchedOn, &CS::create7point1point4, 64 },
+    { "PitchCost/b/stereo>7.1.4/taps:32/pitch:+7/switch-on", Case::switchedOn, &CS::create7point1point4, 32 },
     { "PitchCost/c/stereo>stereo/taps:16/pitch:+7/steady", Case::onePitch, &CS::stereo, 16 },
 };
 
