@@ -437,6 +437,8 @@ TEST_F (DelayPointMenuTest, ATapRemovedElsewhereClosesTheMenuOnceAndItTouchesNot
              state.delayLines.push_back (std::make_unique<flat::DelayLineT>());
              state.delayLines.back()->position = 0.75;
              l.fromFlat (&state);
+             // Its taps in at once, without running the loop.
+             l.finishPreparations();
          } },
     };
 
@@ -526,10 +528,11 @@ TEST (DelayPointMenuProcessor, AStateRestoreFromAHostThreadClosesTheOpenMenu)
     host.join();
 
     ASSERT_TRUE (pumpMessagesUntil ([&lifetime] { return lifetime.isClosed(); }));
+    // The restored taps' resources are made a slice at a time.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return plugin.getContext().getDelayLineList().getNumDelayLines() == 4; }));
     deliverPostedMessages (2);
     EXPECT_EQ (lifetime.contentDestructions, 1);
     EXPECT_TRUE (lifetime.boxGoneBeforeContent);
-    EXPECT_EQ (plugin.getContext().getDelayLineList().getNumDelayLines(), 4);
 }
 
 TEST_F (DelayPointMenuTest, TheRowsFactoriesMakeEachMenuAtItsSizeForTheTapClicked)
