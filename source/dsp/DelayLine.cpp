@@ -108,7 +108,6 @@ bool DelayLine::install (TapResources& r, InputHistory* sharedHistory) noexcept
         if (! canReuseChainFor (r.layout, sharedHistory != nullptr))
             return false;
 
-        pitchShifter->setStagger (pitchStagger);
         pitchShifter->reset();
         chainOutputBuffer.clear();
         pitchOutputBuffer.clear();
@@ -126,9 +125,10 @@ bool DelayLine::install (TapResources& r, InputHistory* sharedHistory) noexcept
         // With a shared history the resources bring none, and the tap's own goes with the old ones.
         std::swap (ownHistory, r.ownHistory);
         pitchLatency = r.pitchLatency;
-        // Made before the tap's place in the list was known; nothing has gone through it yet.
-        pitchShifter->setStagger (pitchStagger);
     }
+
+    // Made or reset before the tap's place in the list was known; nothing has gone through it yet.
+    pitchShifter->setStagger (pitchStagger);
 
     std::swap (filters, r.filters);
     std::swap (surroundPanner, r.surroundPanner);
